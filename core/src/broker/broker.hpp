@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "broker/result.hpp"
+#include "models/records.hpp"
+
+namespace quorvane {
+
+// One broker account behind a polymorphic interface. Implementations may be
+// used from several threads at once and guard their own mutable parts.
+class Broker {
+ public:
+  virtual ~Broker() = default;
+
+  virtual Result<std::string> place_order(const std::string& symbol, const std::string& side,
+                                          const std::string& order_type, double quantity,
+                                          std::optional<double> limit_price,
+                                          const std::string& time_in_force,
+                                          const std::optional<std::string>& position_effect,
+                                          const std::optional<std::string>& instrument_id) = 0;
+  virtual Result<std::string> cancel_order(const std::string& account_id,
+                                           const std::string& order_id) = 0;
+  virtual Result<std::string> close_position(const std::string& position_code,
+                                             const std::string& symbol) = 0;
+  virtual Result<std::vector<SymbolMatch>> search_symbols(const std::string& query) = 0;
+  virtual Result<Instrument> instrument_details(const std::string& symbol) = 0;
+  virtual Result<void> switch_account(const std::string& account_id) = 0;
+  virtual Result<void> subscribe_instruments(const std::vector<std::string>& symbols) = 0;
+  virtual Result<std::vector<Position>> fetch_positions() = 0;
+  virtual Result<std::vector<Order>> fetch_open_orders() = 0;
+  virtual std::string broker_name() const = 0;
+  virtual Result<void> request_order_history(std::int64_t from_ms, std::int64_t to_ms) = 0;
+  virtual Result<void> request_short_locate(const std::string& symbol, std::int64_t quantity) = 0;
+  virtual Result<void> accept_short_locate(const std::string& short_locate_order_id) = 0;
+  virtual Result<void> decline_short_locate(const std::string& locate_id) = 0;
+  virtual void disconnect() = 0;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "broker/result.hpp"
+
+namespace quorvane {
+
+enum class BrokerType { DxTrade, Ibkr };
+
+struct BrokerConfig {
+  BrokerType broker_type = BrokerType::DxTrade;
+  std::string base_url;
+  std::optional<std::string> gateway_address;
+  std::optional<std::int32_t> client_id;
+  // Present only between reading the file and the credential migration.
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+  friend bool operator==(const BrokerConfig&, const BrokerConfig&) = default;
+};
+
+struct AccountConfig {
+  std::optional<std::string> id;
+  bool allow_live = false;
+  friend bool operator==(const AccountConfig&, const AccountConfig&) = default;
+};
+
+struct TuiConfig {
+  std::uint64_t refresh_ms = 100;
+  std::optional<std::string> debug_log;
+  friend bool operator==(const TuiConfig&, const TuiConfig&) = default;
+};
+
+struct HotkeyBinding {
+  std::string key;
+  std::string action;
+  std::optional<double> quantity;
+  std::optional<double> price_offset;
+  friend bool operator==(const HotkeyBinding&, const HotkeyBinding&) = default;
+};
+
+struct Config {
+  BrokerConfig broker;
+  AccountConfig account;
+  TuiConfig tui;
+  std::vector<HotkeyBinding> hotkeys;
+  std::optional<std::string> theme;
+  friend bool operator==(const Config&, const Config&) = default;
+};
+
+std::vector<HotkeyBinding> default_hotkeys();
+
+// $APPDATA/quorvane/config.toml
+Result<std::filesystem::path> default_config_path();
+
+class CredentialStore;
+
+// Loads the configuration; a user name and password found in the file move
+// into the credential store and the file is rewritten without them. The
+// returned Config never carries them.
+Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store);
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+#include "text/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+TEST(Utf8Test, Validity) {
+  EXPECT_TRUE(is_valid_utf8("plain"));
+  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xC3"));                // cut sequence
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));            // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));        // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));    // beyond U+10FFFF
+}
+
+TEST(Utf8Test, PrefixNeverSplitsACharacter) {
+  EXPECT_EQ(utf8_prefix("h\xC3\xA9llo", 2), "h\xC3\xA9");
+  EXPECT_EQ(utf8_prefix("ab", 5), "ab");
+  EXPECT_EQ(utf8_prefix("a\xFF" "b", 2), "a\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_prefix("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+}
+
+TEST(Utf8Test, Utf16Length) {
+  EXPECT_EQ(utf16_length("abc"), 3u);
+  EXPECT_EQ(utf16_length("\xC3\xA9"), 1u);
+  EXPECT_EQ(utf16_length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_EQ(utf16_length("\xFF"), 1u);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,128 @@
+#include "ibkr/event_stream.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <thread>
+#include <unordered_map>
+
+#include "ibkr/account_fetch.hpp"
+#include "ibkr/order_mapping.hpp"
+
+namespace quorvane::ibkr {
+
+namespace {
+
+using EventSender = ChannelSender<BrokerEvent>;
+
+void poll_positions(const std::shared_ptr<IbkrBroker>& broker, const EventSender& events,
+                    const IbkrSettings& settings) {
+  const auto& shutdown = *broker->shutdown_flag();
+  for (;;) {
+    for (int step = 0; step < settings.poll_steps; ++step) {
+      if (shutdown.load()) {
+        return;
+      }
+      std::this_thread::sleep_for(settings.poll_step);
+    }
+    if (shutdown.load()) {
+      return;
+    }
+    auto client = broker->client();
+    if (!client) {
+      return;
+    }
+    std::string account = broker->active_account();
+    auto positions = fetch_account_positions(**client, account);
+    if (!events.send(event::Positions{std::move(account), std::move(positions)})) {
+      return;
+    }
+  }
+}
+
+void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
+                   tws::Subscription<tws::OrderUpdate>& updates, const EventSender& events,
+                   const IbkrSettings& settings) {
+  std::unordered_map<int, tws::OpenOrder> open_orders;
+  std::unordered_map<int, tws::OrderStatus> statuses;
+  const auto send_order = [&](const tws::OpenOrder& open_order, const tws::OrderStatus* status) {
+    return events.send(event::Orders{broker->active_account(), {build_order(open_order, status)}});
+  };
+  while (!broker->shutdown_flag()->load()) {
+    auto update = updates.try_take();
+    if (!update) {
+      std::this_thread::sleep_for(settings.order_stream_idle);
+      continue;
+    }
+    if (auto* open_order = std::get_if<tws::OpenOrder>(&*update)) {
+      const int id = open_order->orderId;
+      const auto& stored = open_orders[id] = std::move(*open_order);
+      const auto status = statuses.find(id);
+      if (!send_order(stored, status == statuses.end() ? nullptr : &status->second)) {
+        return;
+      }
+    } else if (auto* status = std::get_if<tws::OrderStatus>(&*update)) {
+      const int id = status->orderId;
+      const auto& stored = statuses[id] = std::move(*status);
+      const auto open_order = open_orders.find(id);
+      if (open_order != open_orders.end() && !send_order(open_order->second, &stored)) {
+        return;
+      }
+    }
+  }
+}
+
+void stream_pnl(const std::shared_ptr<IbkrBroker>& broker, tws::Subscription<tws::PnL>& pnl,
+                const EventSender& events) {
+  const std::string account = broker->active_account();
+  while (auto update = pnl.take()) {
+    auto client = broker->client();
+    if (!client) {
+      return;
+    }
+    const AccountMetrics summary =
+        fetch_account_summary(**client, account).value_or(AccountMetrics{});
+    AccountMetrics metrics;
+    metrics.availableFunds = summary.availableFunds;
+    metrics.equity = summary.equity;
+    metrics.initialMargin = summary.initialMargin;
+    metrics.maintenanceMargin = summary.maintenanceMargin;
+    metrics.netLiquidation = summary.netLiquidation;
+    metrics.cashWithoutLoan = summary.cashWithoutLoan;
+    metrics.stockBuyingPower = summary.stockBuyingPower;
+    metrics.openPl = update->unrealizedPnL;
+    metrics.dayClosedPl = update->realizedPnL.value_or(0.0);
+    metrics.dayNetPl = update->dailyPnL;
+    if (!events.send(event::AccountMetrics{metrics, account})) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+StartEventStream make_event_stream_starter(std::shared_ptr<IbkrBroker> broker,
+                                           tws::Subscription<tws::OrderUpdate> order_updates,
+                                           tws::Subscription<tws::PnL> pnl,
+                                           const IbkrSettings& settings) {
+  return StartEventStream([broker = std::move(broker), order_updates = std::move(order_updates),
+                           pnl = std::move(pnl), settings]() mutable -> Result<EventStream> {
+    auto [sender, receiver] = make_channel<BrokerEvent>();
+    std::thread polling([broker = std::move(broker), order_updates = std::move(order_updates),
+                         pnl = std::move(pnl), events = std::move(sender), settings]() mutable {
+      std::thread([broker, updates = std::move(order_updates), events, settings]() mutable {
+        stream_orders(broker, updates, events, settings);
+        fmt::print(stderr, "[ibkr] order stream thread exited\n");
+      }).detach();
+      std::thread([broker, pnl = std::move(pnl), events]() mutable {
+        stream_pnl(broker, pnl, events);
+        fmt::print(stderr, "[ibkr] P&L stream thread exited\n");
+      }).detach();
+      poll_positions(broker, events, settings);
+      fmt::print(stderr, "[ibkr] position polling thread exited\n");
+    });
+    return EventStream{std::move(receiver), DetachedThread(std::move(polling))};
+  });
+}
+
+}  // namespace quorvane::ibkr

@@ -1,0 +1,130 @@
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "ibkr/account_fetch.hpp"
+#include "ibkr/event_stream.hpp"
+#include "ibkr/ibkr_broker.hpp"
+#include "ibkr/open_orders_fetch.hpp"
+#include "state/broker_state.hpp"
+
+namespace quorvane::ibkr {
+
+namespace {
+
+constexpr const char* kDefaultGatewayAddress = "127.0.0.1:4002";
+constexpr std::int32_t kDefaultClientId = 2001;
+
+// Every connect of the process takes the next client id, so two connections
+// from one process never collide at the gateway.
+std::atomic<std::uint32_t> connect_count{0};
+
+std::int32_t next_client_id(std::int32_t base) {
+  const std::uint32_t offset = connect_count.fetch_add(1);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + offset);
+}
+
+std::string connect_hint(const std::string& error) {
+  const auto contains = [&](const char* text) { return error.find(text) != std::string::npos; };
+  if (contains("fill whole buffer") || contains("connection reset")) {
+    return " — TWS/Gateway may have rejected the connection (duplicate client_id, or handshake "
+           "failed). Check that TWS is running and API connections are enabled.";
+  }
+  if (contains("Connection refused") || contains("No connection")) {
+    return " — is TWS/Gateway running and accepting API connections?";
+  }
+  return "";
+}
+
+Account account_for_code(const std::string& code) {
+  Account account;
+  account.id = code;
+  account.name = code;
+  account.currency = "USD";
+  account.paper_money = code.rfind("DU", 0) == 0;
+  return account;
+}
+
+const std::string& choose_account(const std::vector<std::string>& managed,
+                                  const std::optional<std::string>& preferred) {
+  if (preferred) {
+    for (const auto& code : managed) {
+      if (code == *preferred) {
+        return code;
+      }
+    }
+  }
+  return managed.front();
+}
+
+}  // namespace
+
+Result<BrokerConnection> connect(const Config& config, const IbkrSettings& settings) {
+  const std::string address = config.broker.gateway_address.value_or(kDefaultGatewayAddress);
+  const std::int32_t client_id = next_client_id(config.broker.client_id.value_or(kDefaultClientId));
+  fmt::print(stderr, "[ibkr] connecting to {} with client_id={}\n", address, client_id);
+
+  auto connected = tws::Client::connect(address, client_id, settings.client);
+  if (!connected) {
+    const std::string& error = connected.error().text();
+    return BrokerError::config(
+        fmt::format("Failed to connect to TWS/Gateway at {} (client_id={}): {}{}", address,
+                    client_id, error, connect_hint(error)));
+  }
+  auto client = std::make_shared<tws::Client>(std::move(connected).value());
+  fmt::print(stderr, "[ibkr] connected successfully (server_version={})\n",
+             client->server_version());
+
+  auto managed = client->managed_accounts();
+  if (!managed) {
+    return BrokerError::config("Failed to get managed accounts: " + managed.error().text());
+  }
+  if (managed->empty()) {
+    return BrokerError::config("No managed accounts returned by TWS");
+  }
+  const std::string account = choose_account(*managed, config.account.id);
+
+  std::vector<Account> accounts;
+  accounts.reserve(managed->size());
+  for (const auto& code : *managed) {
+    accounts.push_back(account_for_code(code));
+  }
+  BrokerState state = new_state();
+  apply_event(state, event::Accounts{std::move(accounts), account_for_code(account)});
+
+  if (!config.account.allow_live && state.current_account &&
+      state.current_account->paper_money != true) {
+    return BrokerError::live_account_guard(state.current_account->id,
+                                           state.current_account->paper_money);
+  }
+
+  if (auto positions = fetch_account_positions(*client, account); !positions.empty()) {
+    apply_event(state, event::Positions{account, std::move(positions)});
+  }
+  if (auto orders = fetch_all_open_orders(*client); !orders.empty()) {
+    apply_event(state, event::Orders{account, std::move(orders)});
+  }
+  if (auto metrics = fetch_account_summary(*client, account)) {
+    apply_event(state, event::AccountMetrics{*metrics, account});
+  }
+
+  auto order_updates = client->order_updates();
+  if (!order_updates) {
+    return BrokerError::config("Failed to start order update stream: " +
+                               order_updates.error().text());
+  }
+  auto pnl = client->pnl(account);
+  if (!pnl) {
+    return BrokerError::config("Failed to start P&L stream: " + pnl.error().text());
+  }
+
+  auto broker = std::make_shared<IbkrBroker>(std::move(client), account,
+                                             std::make_shared<std::atomic<bool>>(false));
+  auto start = make_event_stream_starter(broker, std::move(order_updates).value(),
+                                         std::move(pnl).value(), settings);
+  return BrokerConnection{std::move(state), std::move(broker), std::move(start)};
+}
+
+}  // namespace quorvane::ibkr

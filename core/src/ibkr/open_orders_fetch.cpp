@@ -1,0 +1,32 @@
+#include "ibkr/open_orders_fetch.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "ibkr/order_mapping.hpp"
+
+namespace quorvane::ibkr {
+
+std::vector<Order> fetch_all_open_orders(tws::Client& client) {
+  auto subscription = client.all_open_orders();
+  if (!subscription) {
+    fmt::print(stderr, "[ibkr] failed to fetch open orders: {}\n", subscription.error().text());
+    return {};
+  }
+  std::unordered_map<int, tws::OrderStatus> statuses;
+  std::vector<Order> orders;
+  while (auto item = subscription->take()) {
+    if (auto* status = std::get_if<tws::OrderStatus>(&*item)) {
+      statuses[status->orderId] = std::move(*status);
+    } else if (const auto* open_order = std::get_if<tws::OpenOrder>(&*item)) {
+      const auto found = statuses.find(open_order->orderId);
+      orders.push_back(
+          build_order(*open_order, found == statuses.end() ? nullptr : &found->second));
+    }
+  }
+  return orders;
+}
+
+}  // namespace quorvane::ibkr

@@ -1,0 +1,82 @@
+#include "ibkr/order_mapping.hpp"
+
+#include <string>
+
+#include "text/case_mapping.hpp"
+
+namespace quorvane::ibkr {
+
+std::string order_type_from_tws(std::string_view tws_type) {
+  if (tws_type == "MKT") {
+    return "MARKET";
+  }
+  if (tws_type == "LMT") {
+    return "LIMIT";
+  }
+  if (tws_type == "STP") {
+    return "STOP";
+  }
+  if (tws_type == "STP LMT") {
+    return "STOP_LIMIT";
+  }
+  return std::string(tws_type);
+}
+
+std::string order_status_from_tws(std::string_view tws_status) {
+  if (tws_status == "ApiPending" || tws_status == "PendingSubmit" || tws_status == "PreSubmitted") {
+    return "PENDING";
+  }
+  if (tws_status == "Submitted") {
+    return "WORKING";
+  }
+  if (tws_status == "Filled") {
+    return "FILLED";
+  }
+  if (tws_status == "Cancelled" || tws_status == "ApiCancelled") {
+    return "CANCELLED";
+  }
+  if (tws_status == "Inactive") {
+    return "REJECTED";
+  }
+  return utf8_to_upper(tws_status);
+}
+
+std::string time_in_force_from_tws(std::string_view tws_tif) {
+  if (tws_tif == "GTC" || tws_tif == "IOC" || tws_tif == "GTD") {
+    return std::string(tws_tif);
+  }
+  return "DAY";
+}
+
+std::string side_from_tws(std::string_view tws_action) {
+  return tws_action == "BUY" ? "BUY" : "SELL";
+}
+
+Order build_order(const tws::OpenOrder& open_order, const tws::OrderStatus* status) {
+  const tws::Order& order = open_order.order;
+  const std::string id = std::to_string(open_order.orderId);
+  const std::string tif = time_in_force_from_tws(order.tif);
+
+  Order built;
+  built.account = order.account;
+  built.orderId = id;
+  built.orderChainId = id;
+  built.type = order_type_from_tws(order.orderType);
+  built.instrument = open_order.contract.symbol;
+  built.status = order_status_from_tws(status ? status->status : open_order.orderState.status);
+  built.side = side_from_tws(order.action);
+  built.tif = tif;
+  built.timeInForce = tif;
+  built.quantity = order.totalQuantity;
+  built.limitPrice = order.lmtPrice;
+  if (status != nullptr) {
+    built.filledQuantity = status->filled;
+    built.remainingQuantity = status->remaining;
+    if (status->avgFillPrice > 0) {
+      built.averagePrice = status->avgFillPrice;
+    }
+  }
+  return built;
+}
+
+}  // namespace quorvane::ibkr

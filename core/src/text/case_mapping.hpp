@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Upper-cases every character the C library's Unicode tables map (one
+// character to one); invalid UTF-8 bytes are kept as they are.
+std::string utf8_to_upper(std::string_view text);
+
+}  // namespace quorvane

@@ -27,15 +27,27 @@ for pkg in "${packages[@]}"; do
   fi
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
 
-echo "Installing: ${missing[*]}" >&2
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+lists_refreshed=false
+install() {
+  echo "Installing: $*" >&2
+  if [[ $lists_refreshed == false ]]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    lists_refreshed=true
+  fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+if ((${#missing[@]} > 0)); then
+  install "${missing[@]}"
+fi
+
+# Debian's nodejs comes without npm; NodeSource's brings its own, which
+# Debian's npm package conflicts with. So npm is added only where none is.
+if ! command -v npm >/dev/null 2>&1; then
+  install npm
+fi

@@ -53,7 +53,8 @@ struct EventStream {
 
 using StartEventStream = OnceAction<Result<EventStream>>;
 
-// What a successful connect returns. Members are released in this order.
+// What a successful connect returns. Its owner releases the members in this
+// order (state, broker handle, start action), not in reverse as C++ would.
 struct BrokerConnection {
   BrokerState state;
   std::shared_ptr<Broker> broker;

@@ -27,6 +27,7 @@ struct BrokerState {
   DefaultRoutes default_routes;
   std::map<std::string, std::vector<Position>> buffered_positions;
   std::map<std::string, std::vector<Order>> buffered_orders;
+  friend bool operator==(const BrokerState&, const BrokerState&) = default;
 };
 
 BrokerState new_state();

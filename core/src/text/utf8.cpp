@@ -46,6 +46,10 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  return sequence_length(text, pos);
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t length = sequence_length(text, pos);
@@ -86,6 +90,23 @@ std::size_t utf16_length(std::string_view text) {
     pos += length == 0 ? 1 : length;
   }
   return units;
+}
+
+std::optional<std::size_t> utf16_prefix_size(std::string_view text, std::size_t units) {
+  std::size_t counted = 0;
+  std::size_t pos = 0;
+  while (counted < units) {
+    if (pos >= text.size()) {
+      return std::nullopt;
+    }
+    const std::size_t length = sequence_length(text, pos);
+    counted += length == 4 ? 2 : 1;
+    pos += length == 0 ? 1 : length;
+  }
+  if (counted != units) {
+    return std::nullopt;
+  }
+  return pos;
 }
 
 }  // namespace quorvane

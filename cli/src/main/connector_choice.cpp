@@ -1,0 +1,15 @@
+#include "main/connector_choice.hpp"
+
+#include "dxtrade/auth/dxtrade_connect.hpp"
+#include "ibkr/ibkr_broker.hpp"
+
+namespace quorvane {
+
+Result<BrokerConnection> connect_broker(const Config& config) {
+  if (config.broker.broker_type == BrokerType::Ibkr) {
+    return ibkr::connect(config);
+  }
+  return connect_dxtrade(config);
+}
+
+}  // namespace quorvane

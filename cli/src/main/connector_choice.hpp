@@ -1,0 +1,14 @@
+#pragma once
+
+#include "broker/broker_connection.hpp"
+#include "broker/result.hpp"
+#include "config/config.hpp"
+
+namespace quorvane {
+
+// Connects the broker that the configuration's broker_type names
+// (Interactive Brokers for "ibkr", DXtrade otherwise), handing it the whole
+// configuration.
+Result<BrokerConnection> connect_broker(const Config& config);
+
+}  // namespace quorvane

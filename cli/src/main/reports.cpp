@@ -1,0 +1,154 @@
+#include "main/reports.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+namespace {
+
+// Characters (code points) of UTF-8 text: field widths count characters, not
+// bytes and not terminal columns.
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (char byte : text) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::string padding(std::string_view text, std::size_t width) {
+  const std::size_t length = char_count(text);
+  return std::string(length < width ? width - length : 0, ' ');
+}
+
+std::string align_left(std::string_view text, std::size_t width) {
+  return std::string(text) + padding(text, width);
+}
+
+std::string align_right(std::string_view text, std::size_t width) {
+  return padding(text, width) + std::string(text);
+}
+
+// A number with a fixed count of decimals; absent values print as 0.
+std::string fixed(std::optional<double> value, int decimals) {
+  const double number = value.value_or(0.0);
+  if (std::isnan(number)) {
+    return "NaN";
+  }
+  return fmt::format("{:.{}f}", number, decimals);
+}
+
+std::string_view text_or_unknown(const std::optional<std::string>& text) {
+  return text ? std::string_view(*text) : std::string_view("?");
+}
+
+std::string_view position_symbol(const Position& position) {
+  if (position.symbol) {
+    return *position.symbol;
+  }
+  if (position.positionKey && position.positionKey->positionCode) {
+    return *position.positionKey->positionCode;
+  }
+  return "?";
+}
+
+// The first leg carries the quantity and price an order is shown with.
+const OrderLeg* first_leg(const Order& order) {
+  if (!order.legs || order.legs->empty()) {
+    return nullptr;
+  }
+  return &order.legs->front();
+}
+
+void append_metric(std::string& report, std::string_view label,
+                   const std::optional<double>& value) {
+  if (value) {
+    report += fmt::format("{}{}\n", label, align_right(fixed(value, 2), 12));
+  }
+}
+
+}  // namespace
+
+void print_status(const BrokerState& state, std::ostream& out) {
+  std::string report = "=== Account Status ===\n";
+  if (const auto& account = state.current_account) {
+    report += fmt::format("Account:  {} ({})\n", account->id, text_or_unknown(account->name));
+    report +=
+        fmt::format("Type:     {}\n", account->paper_money.value_or(false) ? "Paper" : "Live");
+    if (account->currency) {
+      report += fmt::format("Currency: {}\n", *account->currency);
+    }
+  }
+  if (const auto& metrics = state.metrics) {
+    report += "\n--- Metrics ---\n";
+    append_metric(report, "Equity:          ", metrics->equity);
+    append_metric(report, "Cash Balance:    ", metrics->cashWithoutLoan);
+    append_metric(report, "Available Funds: ", metrics->availableFunds);
+    append_metric(report, "Open P&L:        ", metrics->openPl);
+    append_metric(report, "Initial Margin:  ", metrics->initialMargin);
+  }
+  report +=
+      fmt::format("\nPositions: {}\nOrders:    {}\n", state.positions.size(), state.orders.size());
+  out << report;
+}
+
+void print_positions(const BrokerState& state, std::ostream& out) {
+  if (state.positions.empty()) {
+    out << "No open positions.\n";
+    return;
+  }
+  std::string report =
+      fmt::format("{:<10} {:>8} {:>12} {:>12}\n", "Symbol", "Qty", "Cost", "Cost Basis");
+  report += std::string(46, '-') + "\n";
+  for (const Position& position : state.positions) {
+    report += fmt::format("{} {} {} {}\n", align_left(position_symbol(position), 10),
+                          align_right(fixed(position.quantity, 1), 8),
+                          align_right(fixed(position.cost, 2), 12),
+                          align_right(fixed(position.costBasis, 2), 12));
+  }
+  out << report;
+}
+
+void print_orders(const BrokerState& state, std::ostream& out) {
+  if (state.orders.empty()) {
+    out << "No pending orders.\n";
+    return;
+  }
+  std::string report = fmt::format("{:<10} {:>6} {:>8} {:>8} {:>10} {:>10}\n", "Symbol", "Side",
+                                   "Type", "Qty", "Price", "Status");
+  report += std::string(58, '-') + "\n";
+  for (const Order& order : state.orders) {
+    const OrderLeg* leg = first_leg(order);
+    report += fmt::format("{} {} {} {} {} {}\n", align_left(text_or_unknown(order.instrument), 10),
+                          align_right(text_or_unknown(order.side), 6),
+                          align_right(text_or_unknown(order.type), 8),
+                          align_right(fixed(leg ? leg->quantity : std::nullopt, 1), 8),
+                          align_right(fixed(leg ? leg->price : std::nullopt, 2), 10),
+                          align_right(text_or_unknown(order.status), 10));
+  }
+  out << report;
+}
+
+void print_accounts(const BrokerState& state, std::ostream& out) {
+  std::string report = "=== Accounts ===\n";
+  const std::optional<std::string> current_id = current_account_id(state);
+  for (const Account& account : state.accounts) {
+    static const std::vector<std::string> kNoTypes;
+    const std::vector<std::string>& types =
+        account.trade_asset_types ? *account.trade_asset_types : kNoTypes;
+    report += fmt::format("  {} ({}) - {} {}{}\n", account.id, text_or_unknown(account.name),
+                          account.paper_money.value_or(false) ? "Paper" : "Live",
+                          fmt::join(types, ", "), current_id == account.id ? " *" : "");
+  }
+  out << report;
+}
+
+}  // namespace quorvane

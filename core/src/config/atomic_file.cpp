@@ -1,0 +1,114 @@
+#include "config/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace quorvane {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  // Closing can report a late write error, so the caller checks it.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string errno_text() {
+  return std::generic_category().message(errno);
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Writes the temporary file completely; returns the reason on failure.
+Result<void> write_temporary(FileDescriptor& file, std::string_view contents, mode_t mode) {
+  if (::fchmod(file.get(), mode) != 0 || !write_all(file.get(), contents) ||
+      ::fsync(file.get()) != 0 || file.close() != 0) {
+    return BrokerError::config(errno_text());
+  }
+  return {};
+}
+
+// Makes the rename itself durable.
+void sync_folder(const std::filesystem::path& folder) {
+  FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) {
+    ::fsync(dir.get());
+  }
+}
+
+}  // namespace
+
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+  const auto fail = [&](const std::string& reason) {
+    return BrokerError::config(fmt::format("Failed to write {}: {}", path.string(), reason));
+  };
+  std::error_code error;
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, error)) {
+    target = std::filesystem::canonical(path, error);
+    if (error) {
+      return fail(error.message());
+    }
+  }
+  mode_t mode = S_IRUSR | S_IWUSR;
+  struct stat old_file {};
+  if (::stat(target.c_str(), &old_file) == 0) {
+    mode = old_file.st_mode & 07777;
+  }
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (file.get() < 0) {
+    return fail(errno_text());
+  }
+  auto written = write_temporary(file, contents, mode);
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return fail(written.error().message());
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const std::string reason = errno_text();
+    ::unlink(temporary.c_str());
+    return fail(reason);
+  }
+  sync_folder(folder);
+  return {};
+}
+
+}  // namespace quorvane

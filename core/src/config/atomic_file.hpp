@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "broker/result.hpp"
+
+namespace quorvane {
+
+// Replaces the file's contents so that a reader (or a crash) sees either the
+// old contents or the new, never a mix: the text goes to a temporary file
+// beside it, is flushed to disk and renamed over the old one. The old file's
+// permission bits are kept; a symbolic link stays a link and its target is
+// replaced. Errors read "Failed to write {path}: {reason}".
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
+
+}  // namespace quorvane

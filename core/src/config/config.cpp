@@ -1,0 +1,113 @@
+#include "config/config.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "config/config_reader.hpp"
+#include "config/credential_migration.hpp"
+#include "text/utf8.hpp"
+
+namespace quorvane {
+
+namespace {
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  const auto fail = [&](const std::string& reason) {
+    return BrokerError::config(fmt::format("Failed to read {}: {}", path.string(), reason));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return fail(std::generic_category().message(errno));
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) {
+      break;
+    }
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int read_error = errno;
+      ::close(fd);
+      return fail(std::generic_category().message(read_error));
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) {
+    return fail("stream did not contain valid UTF-8");
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<HotkeyBinding> default_hotkeys() {
+  return {
+      {"Shift+!", "limit_buy", 1.0, std::nullopt},
+      {"Shift+@", "limit_buy", 2.0, std::nullopt},
+      {"Alt+1", "limit_sell", 1.0, 0.05},
+      {"Alt+2", "limit_sell", 2.0, 0.05},
+      {"Shift+C", "close_half", std::nullopt, std::nullopt},
+      {"Shift+X", "close_position", std::nullopt, std::nullopt},
+  };
+}
+
+Result<std::filesystem::path> default_config_path() {
+  // An empty value would silently mean the current directory.
+  const char* appdata = std::getenv("APPDATA");
+  if (appdata == nullptr || *appdata == '\0') {
+    return BrokerError::config("Cannot determine APPDATA directory");
+  }
+  return std::filesystem::path(appdata) / "quorvane" / "config.toml";
+}
+
+Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store) {
+  std::filesystem::path file;
+  if (path) {
+    file = *path;
+  } else {
+    auto default_path = default_config_path();
+    if (!default_path) {
+      return std::move(default_path).error();
+    }
+    file = std::move(*default_path);
+  }
+  const std::string shown = file.string();
+
+  struct stat metadata {};
+  if (::stat(file.c_str(), &metadata) != 0) {
+    return BrokerError::config(
+        fmt::format("Config file not found: {0}. Copy config.example.toml to {0}", shown));
+  }
+  auto text = read_whole_file(file);
+  if (!text) {
+    return std::move(text).error();
+  }
+  auto config = read_config_toml(*text);
+  if (!config) {
+    return BrokerError::config(
+        fmt::format("Failed to parse {}: {}", shown, std::move(config).error().message()));
+  }
+
+  // The returned Config never carries the secrets, whatever happens next.
+  const std::optional<std::string> username = std::exchange(config->broker.username, std::nullopt);
+  const std::optional<std::string> password = std::exchange(config->broker.password, std::nullopt);
+  if (username && password && !username->empty() && !password->empty()) {
+    // Best effort: on failure the file keeps both and the next load retries.
+    (void)migrate_credentials(*config, *username, *password, file, store);
+  }
+  return config;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,30 @@
+#include "config/credential_migration.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "config/atomic_file.hpp"
+#include "config/config_writer.hpp"
+
+namespace quorvane {
+
+Result<void> migrate_credentials(const Config& config, const std::string& username,
+                                 const std::string& password, const std::filesystem::path& file,
+                                 CredentialStore& store) {
+  auto stored = store_credentials(store, username, password);
+  if (!stored) {
+    return stored;
+  }
+  if (file.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) {
+      return BrokerError::config(fmt::format("Failed to create config directory {}: {}",
+                                             file.parent_path().string(), error.message()));
+    }
+  }
+  return replace_file_atomically(file, write_config_toml(config));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,112 @@
+#include "dxtrade/auth/dxtrade_connect.hpp"
+
+#include <memory>
+#include <thread>
+
+#include "dxtrade/auth/account_switch.hpp"
+#include "dxtrade/auth/base_url.hpp"
+#include "dxtrade/auth/browser_headers.hpp"
+#include "dxtrade/auth/default_stock_route.hpp"
+#include "dxtrade/auth/live_account_guard.hpp"
+#include "dxtrade/auth/login.hpp"
+#include "dxtrade/dxtrade_broker.hpp"
+#include "dxtrade/push/push_connection.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Selects the target account on the server and reopens the push stream when
+// the server had another one current.
+Result<void> select_account(HttpClient& agent, const std::string& base_url,
+                            const std::string& csrf_token, const std::string& target,
+                            CookieMap& cookies, PushConnection& push,
+                            const DxTradeSettings& settings) {
+  const std::optional<std::string> current = current_account_id(push.state);
+  const bool reconnect = !current || *current != target;
+  if (auto switched = post_account_switch(agent, base_url, csrf_token, target, cookies);
+      !switched) {
+    return switched;
+  }
+  std::this_thread::sleep_for(settings.switch_wait);
+  if (!reconnect) {
+    return {};
+  }
+  push.socket.close_without_status();
+  auto reopened = connect_push_stream(base_url, cookie_header(cookies), settings.push);
+  if (!reopened) {
+    return std::move(reopened).error();
+  }
+  push = std::move(reopened).value();
+  return {};
+}
+
+}  // namespace
+
+Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& credentials,
+                                         const DxTradeSettings& settings) {
+  auto agent = HttpClient::create(kBrowserUserAgent);
+  if (!agent) {
+    return std::move(agent).error();
+  }
+  auto base_url = session_base_url(config.broker.base_url);
+  if (!base_url) {
+    return std::move(base_url).error();
+  }
+  auto login = load_credentials(credentials);
+  if (!login) {
+    return std::move(login).error();
+  }
+  const auto& [username, password] = *login;
+
+  CookieMap cookies;
+  auto page = load_start_page(*agent, *base_url, cookies);
+  if (!page) {
+    return std::move(page).error();
+  }
+  const std::string csrf_token = extract_csrf_token(*page);
+  if (auto logged_in = log_in(*agent, *base_url, username, password, cookies); !logged_in) {
+    return std::move(logged_in).error();
+  }
+
+  auto push = connect_push_stream(*base_url, cookie_header(cookies), settings.push);
+  if (!push) {
+    return std::move(push).error();
+  }
+  const std::optional<std::string> target =
+      config.account.id ? config.account.id : current_account_id(push->state);
+  if (target) {
+    if (auto selected =
+            select_account(*agent, *base_url, csrf_token, *target, cookies, *push, settings);
+        !selected) {
+      return std::move(selected).error();
+    }
+  }
+  if (auto guard = check_live_account_guard(push->state, config.account.allow_live); !guard) {
+    return std::move(guard).error();
+  }
+  std::optional<std::string> route =
+      ensure_default_stock_route(*agent, *base_url, csrf_token, cookies, push->state, target);
+
+  std::optional<std::string> account_id =
+      config.account.id ? config.account.id : current_account_id(push->state);
+  auto broker = std::make_shared<DxTradeBroker>(
+      DxTradeSession{*base_url, csrf_token, push->tracking_id, std::move(route),
+                     std::move(agent).value(), std::move(cookies), std::move(account_id)});
+  StartEventStream start(
+      [socket = std::move(push->socket), push_settings = settings.push]() mutable {
+        return start_event_stream(std::move(socket), push_settings);
+      });
+  return BrokerConnection{std::move(push->state), std::move(broker), std::move(start)};
+}
+
+Result<BrokerConnection> connect_dxtrade(const Config& config) {
+  auto settings = dxtrade_settings_from_environment();
+  if (!settings) {
+    return std::move(settings).error();
+  }
+  auto credentials = make_system_credential_store();
+  return connect_dxtrade(config, *credentials, *settings);
+}
+
+}  // namespace quorvane

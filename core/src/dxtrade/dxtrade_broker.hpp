@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "broker/broker.hpp"
+#include "dxtrade/auth/cookie_jar.hpp"
+#include "net/header_list.hpp"
+#include "net/http_client.hpp"
+
+namespace quorvane {
+
+// What a successful DXtrade connect leaves behind for the session's requests.
+struct DxTradeSession {
+  std::string base_url;  // without trailing "/"
+  std::string csrf_token;
+  std::string tracking_id;
+  std::optional<std::string> default_stock_route;
+  HttpClient agent;
+  CookieMap cookies;
+  std::optional<std::string> account_id;
+};
+
+// The DXtrade implementation of Broker: one web session on one HTTP agent.
+// Shared between threads; the cookie jar and the account id each have their
+// own lock and are never locked together.
+class DxTradeBroker final : public Broker {
+ public:
+  explicit DxTradeBroker(DxTradeSession session);
+
+  const std::string& base_url() const { return base_url_; }
+  const std::string& csrf_token() const { return csrf_token_; }
+  const std::string& tracking_id() const { return tracking_id_; }
+  const std::optional<std::string>& default_stock_route() const { return default_stock_route_; }
+  HttpClient& agent() { return agent_; }
+  // The Cookie value of the jar at this moment.
+  std::string current_cookie_header();
+  std::optional<std::string> account_id() const;
+
+  Result<std::string> place_order(const std::string& symbol, const std::string& side,
+                                  const std::string& order_type, double quantity,
+                                  std::optional<double> limit_price,
+                                  const std::string& time_in_force,
+                                  const std::optional<std::string>& position_effect,
+                                  const std::optional<std::string>& instrument_id) override;
+  Result<std::string> cancel_order(const std::string& account_id,
+                                   const std::string& order_id) override;
+  Result<std::string> close_position(const std::string& position_code,
+                                     const std::string& symbol) override;
+  Result<std::vector<SymbolMatch>> search_symbols(const std::string& query) override;
+  Result<Instrument> instrument_details(const std::string& symbol) override;
+  Result<void> switch_account(const std::string& account_id) override;
+  Result<void> subscribe_instruments(const std::vector<std::string>& symbols) override;
+  Result<std::vector<Position>> fetch_positions() override;
+  Result<std::vector<Order>> fetch_open_orders() override;
+  std::string broker_name() const override;
+  Result<void> request_order_history(std::int64_t from_ms, std::int64_t to_ms) override;
+  Result<void> request_short_locate(const std::string& symbol, std::int64_t quantity) override;
+  Result<void> accept_short_locate(const std::string& short_locate_order_id) override;
+  Result<void> decline_short_locate(const std::string& locate_id) override;
+  void disconnect() override;
+
+ private:
+  std::string base_url_;
+  std::string csrf_token_;
+  std::string tracking_id_;
+  std::optional<std::string> default_stock_route_;
+  HttpClient agent_;
+  CookieJar cookie_jar_;
+  mutable std::mutex account_mutex_;
+  std::optional<std::string> account_id_;
+};
+
+// The sixteen headers of every REST request after connect, built fresh with
+// the jar's cookies of this moment.
+HeaderList xhr_headers(DxTradeBroker& broker);
+
+}  // namespace quorvane

@@ -1,0 +1,27 @@
+#include "dxtrade/push/price_quotes.hpp"
+
+namespace quorvane {
+
+std::vector<Quote> quotes_from(const std::vector<QuoteWire>& wires) {
+  std::vector<Quote> quotes;
+  quotes.reserve(wires.size());
+  for (const QuoteWire& wire : wires) {
+    if (wire.symbol) {
+      quotes.push_back(Quote{wire.bid, wire.ask, wire.markPrice, wire.date, *wire.symbol});
+    }
+  }
+  return quotes;
+}
+
+std::vector<Quote> quotes_from(const std::vector<TradeWire>& wires) {
+  std::vector<Quote> quotes;
+  quotes.reserve(wires.size());
+  for (const TradeWire& wire : wires) {
+    if (wire.symbol) {
+      quotes.push_back(Quote{std::nullopt, std::nullopt, wire.last, wire.time, *wire.symbol});
+    }
+  }
+  return quotes;
+}
+
+}  // namespace quorvane

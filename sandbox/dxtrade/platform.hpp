@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dxtrade/push_messages.hpp"
+#include "dxtrade/scenario.hpp"
+#include "http_exchange.hpp"
+
+namespace quorvane::sandbox::dxtrade {
+
+// One step of a push connection: wait, then send the frame.
+struct PushStep {
+  long delay_ms = 0;
+  ExtraFrame frame;
+};
+
+// Everything a push connection will do, decided when it opens.
+struct PushPlan {
+  std::string session_id;
+  long connection_number = 0;
+  long accept_delay_ms = 0;  // waited before the upgrade is answered
+  std::vector<PushStep> steps;
+  bool send_heartbeats = false;
+  long heartbeat_interval_ms = 0;
+  std::optional<long> close_after_ms;
+  CloseMode close_mode = CloseMode::Frame;
+};
+
+// The platform's behaviour without any I/O: sessions, accounts, settings and
+// the replies to each endpoint. All members may be called from any thread.
+class Platform {
+ public:
+  using PushSink = std::function<void(std::vector<std::string> frames)>;
+
+  Platform(Scenario scenario, bool secure);
+
+  // The reply to a request that is not a WebSocket upgrade.
+  HttpReply handle(const HttpRequest& request);
+
+  // The plan of a push connection, or the reply that refuses the upgrade.
+  std::variant<PushPlan, HttpReply> open_push(const HttpRequest& request);
+
+  // Open push connections receive later pushes (after an account switch)
+  // through their sink until they unsubscribe.
+  std::uint64_t subscribe(const std::string& session_id, PushSink sink);
+  void unsubscribe(std::uint64_t subscription);
+
+ private:
+  struct Session {
+    std::string username;
+    std::string csrf_token;
+  };
+  struct Subscriber {
+    std::string session_id;
+    PushSink sink;
+  };
+
+  std::optional<std::string> endpoint_path(const std::string& path) const;
+  // The fault that applies to this use of the endpoint, if any.
+  const HttpFault* take_fault(Endpoint endpoint);
+  HttpReply start_page();
+  HttpReply login(const HttpRequest& request);
+  HttpReply switch_account(const HttpRequest& request);
+  HttpReply user_settings(const HttpRequest& request);
+  // The logged-in session of the request, or the reply refusing it.
+  std::variant<std::string, HttpReply> session_of(const HttpRequest& request, bool check_csrf);
+  const ScenarioAccount* account(const std::string& id) const;
+  std::vector<std::string> framed(const std::vector<PushMessage>& messages) const;
+
+  std::mutex mutex_;
+  Scenario scenario_;
+  bool secure_;
+  std::map<std::string, std::string> visitor_tokens_;  // JSESSIONID to CSRF token
+  std::map<std::string, Session> sessions_;            // DXTFID to session
+  std::map<std::string, std::string> current_account_;  // user name to account id
+  RouteTable routes_;
+  nlohmann::json settings_ = nlohmann::json::object();
+  std::map<Endpoint, long> fault_uses_;
+  long push_connections_ = 0;
+  std::uint64_t next_subscription_ = 1;
+  std::map<std::uint64_t, Subscriber> subscribers_;
+};
+
+}  // namespace quorvane::sandbox::dxtrade

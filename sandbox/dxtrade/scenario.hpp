@@ -1,0 +1,105 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "broker/result.hpp"
+
+namespace quorvane::sandbox::dxtrade {
+
+// The endpoints whose replies a scenario can replace with a fault.
+enum class Endpoint {
+  StartPage,
+  Login,
+  AccountSwitch,
+  UserSettingsPut,
+  UserSettingsPost,
+  PushConnector,
+};
+
+struct Credential {
+  std::string username;
+  std::string password;
+};
+
+struct ScenarioAccount {
+  // The account object exactly as ACCOUNTS carries it (id, accountCode,
+  // paperMoney, cashType, tradeAssetTypes, currency, or anything else).
+  nlohmann::json wire;
+  // The id as the switch request names it: a string id itself, any other
+  // JSON value as its compact text.
+  std::string id;
+  // Body of ACCOUNT_METRICS ("allMetrics" object), null for none.
+  nlohmann::json metrics;
+  nlohmann::json positions = nlohmann::json::array();
+  nlohmann::json orders = nlohmann::json::array();
+  // Asset type to route name, as the default-routing message carries it.
+  std::map<std::string, std::string> routes;
+};
+
+struct HttpFault {
+  std::optional<unsigned> status;  // none: delay only, then the normal reply
+  std::string body;
+  std::string content_type = "application/json;charset=UTF-8";
+  long delay_ms = 0;
+  std::optional<long> times;  // none: every time
+};
+
+enum class CloseMode { Frame, Drop };
+
+// One frame a scenario adds to the push stream: text as it stands, a JSON
+// message length-prefixed like the platform's own, a binary frame, or raw
+// bytes written past the WebSocket framing.
+struct ExtraFrame {
+  enum class Kind { Text, Message, Binary, Raw };
+  Kind kind = Kind::Text;
+  std::string data;
+};
+
+struct PushFault {
+  std::vector<long> connections;  // 1-based push connection numbers; empty: all
+  bool omit_accounts = false;
+  std::optional<long> close_after_ms;
+  CloseMode close_mode = CloseMode::Frame;
+  std::vector<ExtraFrame> frames_before;
+  std::vector<ExtraFrame> frames_after;
+  std::map<std::string, long> delays_ms;  // message type (or "HANDSHAKE") to delay
+};
+
+struct PushSettings {
+  long heartbeat_interval_ms = 60000;
+  long messages_per_frame = 1;
+  bool quotes_in_one_frame = true;
+  bool push_after_switch = true;
+  std::vector<PushFault> faults;
+};
+
+struct Scenario {
+  std::vector<Credential> credentials;
+  std::string base_path;
+  std::optional<std::string> csrf_token;  // none: a fresh token per visitor
+  std::optional<std::string> start_page_html;
+  std::string current_account;
+  std::vector<ScenarioAccount> accounts;
+  nlohmann::json instruments = nlohmann::json::array();
+  nlohmann::json quotes = nlohmann::json::array();
+  // Replies are gzip-encoded for clients that accept it, as the web
+  // servers in front of real platforms do.
+  bool compress_replies = true;
+  PushSettings push;
+  std::map<Endpoint, HttpFault> http_faults;
+};
+
+// Reads the "dxtrade" object of a scenario document.
+Result<Scenario> parse_scenario(const nlohmann::json& dxtrade);
+
+// The scenario the sandbox runs without a scenario file.
+nlohmann::json default_scenario();
+
+std::string endpoint_name(Endpoint endpoint);
+
+}  // namespace quorvane::sandbox::dxtrade

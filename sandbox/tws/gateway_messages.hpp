@@ -1,0 +1,31 @@
+#pragma once
+
+// The messages the sandbox gateway sends, laid out field by field for the
+// server version agreed in the handshake (145 or later: no version fields in
+// order status and open order, P&L with unrealized and realized values).
+// Each function returns a payload, the fields without the frame's length
+// prefix.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tws/gateway_scenario.hpp"
+
+namespace quorvane::sandbox::tws {
+
+std::string handshake_reply(int server_version, std::string_view connection_time);
+std::string managed_accounts_message(const std::vector<std::string>& accounts);
+std::string next_valid_id_message(int order_id);
+// `id` is a request or order id, or -1 for a notice about the connection.
+std::string error_message(int server_version, int id, int code, std::string_view text);
+std::string position_message(const GatewayPosition& position);
+std::string position_end_message();
+std::string account_summary_message(int request_id, const GatewaySummaryValue& value);
+std::string account_summary_end_message(int request_id);
+std::string open_order_message(int server_version, const GatewayOrder& order);
+std::string order_status_message(const GatewayOrder& order);
+std::string open_order_end_message();
+std::string pnl_message(int request_id, const GatewayPnL& pnl);
+
+}  // namespace quorvane::sandbox::tws

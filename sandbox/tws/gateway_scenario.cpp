@@ -1,0 +1,254 @@
+#include "tws/gateway_scenario.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string_view>
+
+namespace quorvane::sandbox::tws {
+namespace {
+
+using nlohmann::json;
+
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A misspelt key would otherwise leave a default in place without a word.
+void require_keys(const json& object, std::string_view where,
+                  const std::vector<std::string_view>& known) {
+  if (!object.is_object()) {
+    throw ScenarioError(fmt::format("{} must be an object", where));
+  }
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      throw ScenarioError(fmt::format("{} has an unknown key \"{}\"", where, key));
+    }
+  }
+}
+
+template <typename T>
+void read_value(const json& object, const char* key, T& out) {
+  if (object.contains(key)) {
+    object.at(key).get_to(out);
+  }
+}
+
+void read_optional(const json& object, const char* key, std::optional<double>& out) {
+  if (object.contains(key) && !object.at(key).is_null()) {
+    out = object.at(key).get<double>();
+  }
+}
+
+// Summary values are text on the wire; numbers in the file are taken as written.
+std::string read_value_text(const json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+GatewayContract read_contract(const json& object) {
+  GatewayContract contract;
+  read_value(object, "con_id", contract.con_id);
+  read_value(object, "symbol", contract.symbol);
+  read_value(object, "sec_type", contract.sec_type);
+  read_value(object, "exchange", contract.exchange);
+  read_value(object, "currency", contract.currency);
+  read_value(object, "local_symbol", contract.local_symbol);
+  read_value(object, "trading_class", contract.trading_class);
+  if (contract.local_symbol.empty()) {
+    contract.local_symbol = contract.symbol;
+  }
+  return contract;
+}
+
+constexpr std::array<std::string_view, 7> kContractKeys = {
+    "con_id", "symbol", "sec_type", "exchange", "currency", "local_symbol", "trading_class"};
+
+std::vector<std::string_view> with_contract_keys(std::initializer_list<std::string_view> keys) {
+  std::vector<std::string_view> all(keys);
+  all.insert(all.end(), kContractKeys.begin(), kContractKeys.end());
+  return all;
+}
+
+GatewayPosition read_position(const json& object) {
+  require_keys(object, "a position", with_contract_keys({"account", "position", "average_cost"}));
+  GatewayPosition position;
+  position.contract = read_contract(object);
+  object.at("account").get_to(position.account);
+  object.at("position").get_to(position.position);
+  read_value(object, "average_cost", position.average_cost);
+  return position;
+}
+
+GatewaySummaryValue read_summary_value(const json& object, std::string_view where) {
+  require_keys(object, where, {"account", "tag", "value", "currency"});
+  GatewaySummaryValue value;
+  object.at("account").get_to(value.account);
+  object.at("tag").get_to(value.tag);
+  value.value = read_value_text(object.at("value"));
+  read_value(object, "currency", value.currency);
+  return value;
+}
+
+GatewayOrder read_order(const json& object) {
+  require_keys(
+      object, "an open order",
+      with_contract_keys({"order_id", "account", "action", "quantity", "order_type", "limit_price",
+                          "aux_price", "tif", "status", "client_id", "perm_id", "parent_id",
+                          "order_ref", "filled", "remaining", "average_fill_price",
+                          "last_fill_price", "delta_neutral_order_type", "status_first"}));
+  GatewayOrder order;
+  order.contract = read_contract(object);
+  object.at("order_id").get_to(order.order_id);
+  object.at("account").get_to(order.account);
+  read_value(object, "action", order.action);
+  object.at("quantity").get_to(order.quantity);
+  read_value(object, "order_type", order.order_type);
+  read_optional(object, "limit_price", order.limit_price);
+  read_optional(object, "aux_price", order.aux_price);
+  read_value(object, "tif", order.tif);
+  read_value(object, "status", order.status);
+  read_value(object, "client_id", order.client_id);
+  read_value(object, "perm_id", order.perm_id);
+  read_value(object, "parent_id", order.parent_id);
+  read_value(object, "order_ref", order.order_ref);
+  read_value(object, "filled", order.filled);
+  read_optional(object, "remaining", order.remaining);
+  read_value(object, "average_fill_price", order.average_fill_price);
+  read_value(object, "last_fill_price", order.last_fill_price);
+  read_value(object, "delta_neutral_order_type", order.delta_neutral_order_type);
+  read_value(object, "status_first", order.status_first);
+  return order;
+}
+
+GatewayPnL read_pnl(const json& object) {
+  require_keys(object, "a P&L update", {"account", "daily", "unrealized", "realized"});
+  GatewayPnL pnl;
+  object.at("account").get_to(pnl.account);
+  read_value(object, "daily", pnl.daily);
+  read_value(object, "unrealized", pnl.unrealized);
+  read_value(object, "realized", pnl.realized);
+  return pnl;
+}
+
+GatewayNotice read_notice(const json& object) {
+  require_keys(object, "a notice", {"code", "message"});
+  return {object.at("code").get<int>(), object.at("message").get<std::string>()};
+}
+
+GatewayRequestError read_request_error(const json& object) {
+  require_keys(object, "an error", {"request", "code", "message"});
+  return {object.at("request").get<std::string>(), object.at("code").get<int>(),
+          object.at("message").get<std::string>()};
+}
+
+HandshakeFault read_handshake_fault(const std::string& text) {
+  if (text == "reset") {
+    return HandshakeFault::Reset;
+  }
+  if (text == "close") {
+    return HandshakeFault::Close;
+  }
+  throw ScenarioError(
+      fmt::format("faults.handshake must be \"reset\" or \"close\", not \"{}\"", text));
+}
+
+SilencePoint read_silence_point(const std::string& text) {
+  if (text == "handshake") {
+    return SilencePoint::Handshake;
+  }
+  if (text == "start_api") {
+    return SilencePoint::StartApi;
+  }
+  if (text == "requests") {
+    return SilencePoint::Requests;
+  }
+  throw ScenarioError(fmt::format(
+      "faults.stop_answering must be \"handshake\", \"start_api\" or \"requests\", not \"{}\"",
+      text));
+}
+
+GatewayFaults read_faults(const json& object) {
+  require_keys(object, "faults",
+               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during"});
+  GatewayFaults faults;
+  read_value(object, "refuse", faults.refuse);
+  if (object.contains("handshake")) {
+    faults.handshake = read_handshake_fault(object.at("handshake").get<std::string>());
+  }
+  read_value(object, "client_ids_in_use", faults.client_ids_in_use);
+  if (object.contains("stop_answering")) {
+    faults.stop_answering = read_silence_point(object.at("stop_answering").get<std::string>());
+  }
+  read_value(object, "drop_during", faults.drop_during);
+  return faults;
+}
+
+template <typename Item, typename Reader>
+void read_list(const json& object, const char* key, std::vector<Item>& out, Reader read_item) {
+  if (!object.contains(key)) {
+    return;
+  }
+  out.clear();
+  for (const json& item : object.at(key)) {
+    out.push_back(read_item(item));
+  }
+}
+
+std::vector<GatewayNotice> farm_notices() {
+  return {{2104, "Market data farm connection is OK:usfarm"},
+          {2106, "HMDS data farm connection is OK:ushmds"},
+          {2158, "Sec-def data farm connection is OK:secdefnj"}};
+}
+
+Scenario parse(const json& tws) {
+  require_keys(tws, "the tws object",
+               {"server_version", "connection_time", "next_valid_id", "accounts", "positions",
+                "account_summary", "ledger", "open_orders", "pnl", "pnl_interval_ms", "notices",
+                "errors", "faults"});
+  Scenario scenario;
+  scenario.notices = farm_notices();
+  read_value(tws, "server_version", scenario.server_version);
+  if (scenario.server_version < kOldestServerVersion ||
+      scenario.server_version > kNewestServerVersion) {
+    throw ScenarioError(fmt::format("server_version must be between {} and {}",
+                                    kOldestServerVersion, kNewestServerVersion));
+  }
+  read_value(tws, "connection_time", scenario.connection_time);
+  read_value(tws, "next_valid_id", scenario.next_valid_id);
+  read_value(tws, "accounts", scenario.accounts);
+  read_list(tws, "positions", scenario.positions, read_position);
+  read_list(tws, "account_summary", scenario.account_summary,
+            [](const json& item) { return read_summary_value(item, "an account-summary value"); });
+  read_list(tws, "ledger", scenario.ledger,
+            [](const json& item) { return read_summary_value(item, "a ledger value"); });
+  read_list(tws, "open_orders", scenario.open_orders, read_order);
+  read_list(tws, "pnl", scenario.pnl, read_pnl);
+  read_value(tws, "pnl_interval_ms", scenario.pnl_interval_ms);
+  if (scenario.pnl_interval_ms < 0) {
+    throw ScenarioError("pnl_interval_ms must not be negative");
+  }
+  read_list(tws, "notices", scenario.notices, read_notice);
+  read_list(tws, "errors", scenario.errors, read_request_error);
+  if (tws.contains("faults")) {
+    scenario.faults = read_faults(tws.at("faults"));
+  }
+  return scenario;
+}
+
+}  // namespace
+
+Result<Scenario> parse_scenario(const nlohmann::json& tws) {
+  try {
+    return parse(tws);
+  } catch (const ScenarioError& e) {
+    return BrokerError::config(fmt::format("tws scenario: {}", e.what()));
+  } catch (const json::exception& e) {
+    return BrokerError::config(fmt::format("tws scenario: {}", e.what()));
+  }
+}
+
+}  // namespace quorvane::sandbox::tws

@@ -1,0 +1,475 @@
+#include "tws/gateway_session.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "text/utf8.hpp"
+#include "tws/gateway_messages.hpp"
+#include "tws/message_ids.hpp"
+
+namespace quorvane::sandbox::tws {
+namespace {
+
+using ::tws::OutMessage;
+
+constexpr int kNoId = -1;
+constexpr int kClientIdInUse = 326;
+constexpr std::string_view kClientIdInUseText =
+    "Unable to connect as the client id is already in use. Retry with a unique client id.";
+
+// Request names as the request log, the scenario's errors and its
+// drop_during switch spell them.
+std::string_view request_name(int message_id) {
+  switch (static_cast<OutMessage>(message_id)) {
+    case OutMessage::PlaceOrder:
+      return "place_order";
+    case OutMessage::CancelOrder:
+      return "cancel_order";
+    case OutMessage::RequestIds:
+      return "ids";
+    case OutMessage::RequestContractDetails:
+      return "contract_details";
+    case OutMessage::RequestAllOpenOrders:
+      return "all_open_orders";
+    case OutMessage::RequestManagedAccounts:
+      return "managed_accounts";
+    case OutMessage::RequestCurrentTime:
+      return "current_time";
+    case OutMessage::RequestPositions:
+      return "positions";
+    case OutMessage::RequestAccountSummary:
+      return "account_summary";
+    case OutMessage::CancelAccountSummary:
+      return "cancel_account_summary";
+    case OutMessage::CancelPositions:
+      return "cancel_positions";
+    case OutMessage::StartApi:
+      return "start_api";
+    case OutMessage::RequestMatchingSymbols:
+      return "matching_symbols";
+    case OutMessage::RequestPnL:
+      return "pnl";
+    case OutMessage::CancelPnL:
+      return "cancel_pnl";
+    default:
+      return "unknown";
+  }
+}
+
+// The fields of a payload as text for the log and the answers. The version
+// range of the handshake has no terminating NUL, so an unterminated rest
+// counts as a last field.
+std::vector<std::string> split_fields(std::string_view payload) {
+  std::vector<std::string> fields;
+  while (!payload.empty()) {
+    const std::size_t nul = std::min(payload.find('\0'), payload.size());
+    fields.push_back(to_valid_utf8(payload.substr(0, nul)));
+    payload.remove_prefix(std::min(nul + 1, payload.size()));
+  }
+  return fields;
+}
+
+// A field as an integer; anything else reads as `fallback`.
+int field_int(const std::vector<std::string>& fields, std::size_t index, int fallback) {
+  if (index >= fields.size()) {
+    return fallback;
+  }
+  ::tws::FieldReader reader(fields[index] + '\0');
+  const int value = reader.read_int();
+  return reader.ok() ? value : fallback;
+}
+
+std::string field_text(const std::vector<std::string>& fields, std::size_t index) {
+  return index < fields.size() ? fields[index] : std::string();
+}
+
+std::vector<std::string> split_tags(const std::string& list) {
+  std::vector<std::string> tags;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    if (comma > start) {
+      tags.push_back(list.substr(start, comma - start));
+    }
+    start = comma + 1;
+  }
+  return tags;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// "$LEDGER" asks for the base-currency ledger, "$LEDGER:ALL" for every
+// currency, "$LEDGER:EUR" for one.
+bool ledger_requested(const std::vector<std::string>& tags, const std::string& currency) {
+  for (const std::string& tag : tags) {
+    if (tag == "$LEDGER:ALL" || (tag == "$LEDGER" && currency == "BASE") ||
+        tag == "$LEDGER:" + currency) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string current_connection_time() {
+  return fmt::format("{:%Y%m%d %H:%M:%S} UTC", fmt::gmtime(std::time(nullptr)));
+}
+
+}  // namespace
+
+GatewaySession::GatewaySession(boost::asio::ip::tcp::socket socket,
+                               std::shared_ptr<GatewayShared> shared)
+    : socket_(std::move(socket)),
+      shared_(std::move(shared)),
+      connection_(++shared_->connections_accepted) {}
+
+GatewaySession::~GatewaySession() {
+  if (client_id_) {
+    shared_->client_ids_connected.erase(*client_id_);
+  }
+}
+
+void GatewaySession::start() {
+  const GatewayFaults& faults = shared_->scenario.faults;
+  silent_ = faults.stop_answering == SilencePoint::Handshake;
+  read_more();
+}
+
+void GatewaySession::read_more() {
+  socket_.async_read_some(boost::asio::buffer(read_buffer_),
+                          [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                            if (ec || self->stage_ == Stage::Closed) {
+                              self->close_now();
+                              return;
+                            }
+                            self->take_bytes(std::string_view(self->read_buffer_.data(), n));
+                            if (self->stage_ != Stage::Closed) {
+                              self->read_more();
+                            }
+                          });
+}
+
+void GatewaySession::take_bytes(std::string_view bytes) {
+  if (stage_ == Stage::Prefix) {
+    const std::size_t wanted = ::tws::kApiPrefix.size() - prefix_.size();
+    prefix_.append(bytes.substr(0, wanted));
+    bytes.remove_prefix(std::min(wanted, bytes.size()));
+    if (prefix_.size() < ::tws::kApiPrefix.size()) {
+      return;
+    }
+    if (prefix_ != ::tws::kApiPrefix) {
+      log("bad_prefix", split_fields(prefix_));
+      close_now();
+      return;
+    }
+    stage_ = Stage::VersionRange;
+  }
+  frames_.append(bytes);
+  std::string payload;
+  while (stage_ != Stage::Closed) {
+    const ::tws::FrameStatus status = frames_.next(payload);
+    if (status == ::tws::FrameStatus::NeedMore) {
+      return;
+    }
+    if (status == ::tws::FrameStatus::TooLong) {
+      log("frame_too_long", {});
+      close_now();
+      return;
+    }
+    take_payload(payload);
+  }
+}
+
+void GatewaySession::take_payload(const std::string& payload) {
+  const std::vector<std::string> fields = split_fields(payload);
+  if (stage_ == Stage::VersionRange) {
+    log("handshake", fields);
+    answer_version_range(fields);
+    return;
+  }
+  const int message_id = field_int(fields, 0, 0);
+  log(request_name(message_id), fields);
+  if (silent_ || closing_) {
+    return;
+  }
+  if (stage_ == Stage::StartApi) {
+    // A gateway ignores requests until the API is started.
+    if (message_id == static_cast<int>(OutMessage::StartApi)) {
+      answer_start_api(fields);
+    }
+    return;
+  }
+  answer_request(message_id, fields);
+}
+
+void GatewaySession::answer_version_range(const std::vector<std::string>& fields) {
+  const GatewayFaults& faults = shared_->scenario.faults;
+  if (faults.handshake == HandshakeFault::Reset) {
+    reset();
+    return;
+  }
+  if (faults.handshake == HandshakeFault::Close) {
+    close_now();
+    return;
+  }
+  if (silent_) {
+    return;
+  }
+  const std::optional<::tws::VersionRange> range =
+      ::tws::parse_version_range(field_text(fields, 0));
+  const int version = range ? std::min(range->max, shared_->scenario.server_version) : 0;
+  // No version both sides speak: the gateway hangs up without a reply.
+  if (!range || version < range->min || version < kOldestServerVersion) {
+    close_now();
+    return;
+  }
+  server_version_ = version;
+  stage_ = Stage::StartApi;
+  const std::string& time = shared_->scenario.connection_time;
+  send(handshake_reply(server_version_, time.empty() ? current_connection_time() : time));
+  silent_ = faults.stop_answering == SilencePoint::StartApi;
+}
+
+void GatewaySession::answer_start_api(const std::vector<std::string>& fields) {
+  const int client_id = field_int(fields, 2, 0);
+  const std::vector<int>& in_use = shared_->scenario.faults.client_ids_in_use;
+  if (shared_->client_ids_connected.count(client_id) != 0 ||
+      std::find(in_use.begin(), in_use.end(), client_id) != in_use.end()) {
+    send(error_message(server_version_, kNoId, kClientIdInUse, kClientIdInUseText));
+    close_after_writes();
+    return;
+  }
+  client_id_ = client_id;
+  shared_->client_ids_connected.insert(client_id);
+  stage_ = Stage::Serving;
+  const Scenario& scenario = shared_->scenario;
+  send(managed_accounts_message(scenario.accounts));
+  send(next_valid_id_message(scenario.next_valid_id));
+  for (const GatewayNotice& notice : scenario.notices) {
+    send(error_message(server_version_, kNoId, notice.code, notice.message));
+  }
+  silent_ = scenario.faults.stop_answering == SilencePoint::Requests;
+}
+
+void GatewaySession::answer_request(int message_id, const std::vector<std::string>& fields) {
+  const std::string_view request = request_name(message_id);
+  switch (static_cast<OutMessage>(message_id)) {
+    case OutMessage::RequestManagedAccounts:
+      if (!answer_with_scenario_error(request, kNoId)) {
+        send(managed_accounts_message(shared_->scenario.accounts));
+      }
+      return;
+    case OutMessage::RequestIds:
+      if (!answer_with_scenario_error(request, kNoId)) {
+        send(next_valid_id_message(shared_->scenario.next_valid_id));
+      }
+      return;
+    case OutMessage::RequestPositions:
+      if (!answer_with_scenario_error(request, kNoId)) {
+        send_positions();
+      }
+      return;
+    case OutMessage::RequestAccountSummary: {
+      const int request_id = field_int(fields, 2, 0);
+      if (!answer_with_scenario_error(request, request_id)) {
+        send_account_summary(request_id, split_tags(field_text(fields, 4)));
+      }
+      return;
+    }
+    case OutMessage::RequestAllOpenOrders:
+      if (!answer_with_scenario_error(request, kNoId)) {
+        send_open_orders();
+      }
+      return;
+    case OutMessage::RequestPnL: {
+      const int request_id = field_int(fields, 1, 0);
+      if (!answer_with_scenario_error(request, request_id)) {
+        start_pnl(request_id, field_text(fields, 2));
+      }
+      return;
+    }
+    case OutMessage::CancelPnL:
+      pnl_timers_.erase(field_int(fields, 1, 0));
+      return;
+    default:
+      // Cancels need no answer; requests the sandbox does not serve are
+      // only logged.
+      return;
+  }
+}
+
+bool GatewaySession::answer_with_scenario_error(std::string_view request, int id) {
+  for (const GatewayRequestError& error : shared_->scenario.errors) {
+    if (error.request == request) {
+      send(error_message(server_version_, id, error.code, error.message));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GatewaySession::drops_during(std::string_view request) const {
+  return shared_->scenario.faults.drop_during == request;
+}
+
+void GatewaySession::send_positions() {
+  for (const GatewayPosition& position : shared_->scenario.positions) {
+    send(position_message(position));
+    if (drops_during("positions")) {
+      close_after_writes();
+      return;
+    }
+  }
+  send(position_end_message());
+}
+
+void GatewaySession::send_account_summary(int request_id, const std::vector<std::string>& tags) {
+  std::vector<const GatewaySummaryValue*> selected;
+  for (const GatewaySummaryValue& value : shared_->scenario.account_summary) {
+    if (contains(tags, value.tag)) {
+      selected.push_back(&value);
+    }
+  }
+  for (const GatewaySummaryValue& value : shared_->scenario.ledger) {
+    if (ledger_requested(tags, value.currency)) {
+      selected.push_back(&value);
+    }
+  }
+  for (const GatewaySummaryValue* value : selected) {
+    send(account_summary_message(request_id, *value));
+    if (drops_during("account_summary")) {
+      close_after_writes();
+      return;
+    }
+  }
+  send(account_summary_end_message(request_id));
+}
+
+void GatewaySession::send_open_orders() {
+  for (const GatewayOrder& order : shared_->scenario.open_orders) {
+    if (order.status_first) {
+      send(order_status_message(order));
+    }
+    send(open_order_message(server_version_, order));
+    if (!order.status_first) {
+      send(order_status_message(order));
+    }
+    if (drops_during("all_open_orders")) {
+      close_after_writes();
+      return;
+    }
+  }
+  send(open_order_end_message());
+}
+
+void GatewaySession::start_pnl(int request_id, const std::string& account) {
+  std::vector<GatewayPnL> updates;
+  for (const GatewayPnL& pnl : shared_->scenario.pnl) {
+    if (pnl.account == account) {
+      updates.push_back(pnl);
+    }
+  }
+  if (updates.empty()) {
+    return;
+  }
+  pnl_timers_[request_id] = std::make_unique<boost::asio::steady_timer>(socket_.get_executor());
+  send_pnl_update(request_id, std::move(updates), 0);
+}
+
+void GatewaySession::send_pnl_update(int request_id, std::vector<GatewayPnL> updates,
+                                     std::size_t next) {
+  send(pnl_message(request_id, updates[next]));
+  if (drops_during("pnl")) {
+    close_after_writes();
+    return;
+  }
+  if (next + 1 >= updates.size()) {
+    pnl_timers_.erase(request_id);
+    return;
+  }
+  boost::asio::steady_timer& timer = *pnl_timers_.at(request_id);
+  timer.expires_after(std::chrono::milliseconds(shared_->scenario.pnl_interval_ms));
+  timer.async_wait([self = shared_from_this(), request_id, updates = std::move(updates),
+                    next](boost::system::error_code ec) mutable {
+    if (ec || self->closing_ || self->pnl_timers_.count(request_id) == 0) {
+      return;
+    }
+    self->send_pnl_update(request_id, std::move(updates), next + 1);
+  });
+}
+
+void GatewaySession::log(std::string_view request, const std::vector<std::string>& fields) {
+  if (!shared_->request_log) {
+    return;
+  }
+  shared_->request_log->write(nlohmann::json{
+      {"server", "tws"}, {"connection", connection_}, {"request", request}, {"fields", fields}});
+}
+
+void GatewaySession::send(std::string payload) {
+  if (closing_ || stage_ == Stage::Closed) {
+    return;
+  }
+  outbox_.push_back(::tws::frame(payload));
+  if (!writing_) {
+    write_next();
+  }
+}
+
+void GatewaySession::write_next() {
+  if (outbox_.empty()) {
+    writing_ = false;
+    if (closing_) {
+      close_now();
+    }
+    return;
+  }
+  writing_ = true;
+  boost::asio::async_write(socket_, boost::asio::buffer(outbox_.front()),
+                           [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                             self->outbox_.pop_front();
+                             if (ec) {
+                               self->close_now();
+                               return;
+                             }
+                             self->write_next();
+                           });
+}
+
+void GatewaySession::close_after_writes() {
+  closing_ = true;
+  pnl_timers_.clear();
+  if (!writing_) {
+    close_now();
+  }
+}
+
+void GatewaySession::close_now() {
+  if (stage_ == Stage::Closed) {
+    return;
+  }
+  stage_ = Stage::Closed;
+  closing_ = true;
+  pnl_timers_.clear();
+  boost::system::error_code ignored;
+  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+void GatewaySession::reset() {
+  // A zero linger time turns the close into a reset.
+  boost::system::error_code ignored;
+  socket_.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+  stage_ = Stage::Closed;
+  closing_ = true;
+  socket_.close(ignored);
+}
+
+}  // namespace quorvane::sandbox::tws

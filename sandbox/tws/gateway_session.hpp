@@ -1,0 +1,85 @@
+#pragma once
+
+// One client connection of the sandbox TWS API gateway. Everything here runs
+// on the gateway's single I/O thread, so the shared state needs no lock.
+
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "request_log.hpp"
+#include "tws/gateway_scenario.hpp"
+#include "tws/wire.hpp"
+
+namespace quorvane::sandbox::tws {
+
+// What every connection of one gateway shares.
+struct GatewayShared {
+  Scenario scenario;
+  std::shared_ptr<RequestLog> request_log;
+  std::set<int> client_ids_connected;
+  int connections_accepted = 0;
+};
+
+class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
+ public:
+  GatewaySession(boost::asio::ip::tcp::socket socket, std::shared_ptr<GatewayShared> shared);
+  ~GatewaySession();
+  GatewaySession(const GatewaySession&) = delete;
+  GatewaySession& operator=(const GatewaySession&) = delete;
+
+  void start();
+
+ private:
+  enum class Stage { Prefix, VersionRange, StartApi, Serving, Closed };
+
+  void read_more();
+  void take_bytes(std::string_view bytes);
+  void take_payload(const std::string& payload);
+  void answer_version_range(const std::vector<std::string>& fields);
+  void answer_start_api(const std::vector<std::string>& fields);
+  void answer_request(int message_id, const std::vector<std::string>& fields);
+
+  void send_positions();
+  void send_account_summary(int request_id, const std::vector<std::string>& tags);
+  void send_open_orders();
+  void start_pnl(int request_id, const std::string& account);
+  void send_pnl_update(int request_id, std::vector<GatewayPnL> updates, std::size_t next);
+
+  // A scenario error for this request, sent in place of the answer.
+  bool answer_with_scenario_error(std::string_view request, int id);
+  // True when the scenario cuts this answer short after its first item.
+  bool drops_during(std::string_view request) const;
+
+  void log(std::string_view request, const std::vector<std::string>& fields);
+  void send(std::string payload);
+  void write_next();
+  void close_after_writes();
+  void close_now();
+  void reset();
+
+  boost::asio::ip::tcp::socket socket_;
+  std::shared_ptr<GatewayShared> shared_;
+  const int connection_;
+  Stage stage_ = Stage::Prefix;
+  bool silent_ = false;
+  int server_version_ = 0;
+  std::optional<int> client_id_;
+  std::string prefix_;
+  ::tws::FrameSplitter frames_;
+  std::array<char, 4096> read_buffer_{};
+  std::deque<std::string> outbox_;
+  bool writing_ = false;
+  bool closing_ = false;
+  std::map<int, std::unique_ptr<boost::asio::steady_timer>> pnl_timers_;
+};
+
+}  // namespace quorvane::sandbox::tws

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "process_runner.hpp"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr const char* kHelpLines[] = {
+    "Quorvane CLI",
+    "-c,--config <CONFIG>        Path to config file",
+    "status                      Connect and show account status",
+    "positions                   Connect and show open positions",
+    "orders                      Connect and show pending orders",
+    "accounts                    Show accounts",
+    "probe-history               Probe trade journal and trade history endpoints (dumps raw JSON)",
+};
+
+// Every usage error ends the run before anything is loaded, so a loadable
+// configuration is put where the default location points.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appdata_ = std::filesystem::path(::testing::TempDir()) /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(appdata_ / "quorvane");
+    std::ofstream(appdata_ / "quorvane" / "config.toml")
+        << "[broker]\nbase_url = \"http://127.0.0.1:9\"\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(appdata_); }
+
+  ProcessResult run(const std::vector<std::string>& arguments) {
+    return run_process(QUORVANE_CLI_PATH, arguments, {{"APPDATA", appdata_.string()}});
+  }
+
+  std::filesystem::path appdata_;
+};
+
+TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"},
+       "Unknown command `frobnicate`; expected one of: status, positions, orders, accounts, "
+       "probe-history"},
+      {{"-c"}, "--config: 1 required <CONFIG> missing"},
+      {{"--config"}, "--config: 1 required <CONFIG> missing"},
+      {{"status", "-c"}, "--config: 1 required <CONFIG> missing"},
+      {{"status", "extra"}, "The following argument was not expected: extra"},
+      {{"--bogus", "status"}, "The following argument was not expected: --bogus"},
+      {{"status", "orders"}, "The following argument was not expected: orders"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Connecting to"), std::string::npos);
+    EXPECT_EQ(result.err.find("Error loading config"), std::string::npos);
+  }
+}
+
+TEST_F(CommandLineTest, VersionGoesToStandardOutput) {
+  for (const char* flag : {"-V", "--version"}) {
+    const ProcessResult result = run({flag});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "quorvane-cli 0.9.114 (ec5463a5)\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(CommandLineTest, HelpListsTheCommandsOnStandardOutput) {
+  for (const char* flag : {"-h", "--help"}) {
+    const ProcessResult result = run({flag});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* line : kHelpLines) {
+      EXPECT_NE(result.out.find(line), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(CommandLineTest, CommandHelpExitsWithoutConnecting) {
+  const ProcessResult result = run({"status", "--help"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_NE(result.out.find("Connect and show account status"), std::string::npos);
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,155 @@
+#include "config/credential_migration.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "config/config.hpp"
+#include "config/config_reader.hpp"
+#include "fake_credential_store.hpp"
+#include "temp_folder.hpp"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr const char* kWithCredentials = R"([broker]
+base_url = "https://dx.example"
+username = "ann smith "
+password = "p@ss \"word\""
+timeout = 5
+)";
+
+using CredentialMigrationTest = TempFolderTest;
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) {
+  const auto path = write("config.toml", kWithCredentials);
+  ::chmod(path.c_str(), 0640);
+  FakeCredentialStore store;
+
+  auto config = load_config(path.string(), store);
+  ASSERT_TRUE(config.ok()) << config.error().display();
+  EXPECT_FALSE(config->broker.username.has_value());
+  EXPECT_FALSE(config->broker.password.has_value());
+  EXPECT_EQ((store.secrets[{"quorvane", "username"}]), "ann smith ");
+  EXPECT_EQ((store.secrets[{"quorvane", "password"}]), "p@ss \"word\"");
+
+  const std::string rewritten = read(path);
+  EXPECT_EQ(rewritten.find("username"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten.find("password"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten.find("timeout"), std::string::npos) << rewritten;
+  auto reread = read_config_toml(rewritten);
+  ASSERT_TRUE(reread.ok()) << reread.error().display();
+  EXPECT_EQ(*reread, *config);
+  EXPECT_EQ(reread->hotkeys.size(), 6u);
+
+  struct stat metadata {};
+  ASSERT_EQ(::stat(path.c_str(), &metadata), 0);
+  EXPECT_EQ(metadata.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries_in(folder_), 1u);
+
+  // The next load finds nothing to move and leaves the file alone.
+  auto again = load_config(path.string(), store);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *config);
+  EXPECT_EQ(store.writes, 2);
+  EXPECT_EQ(read(path), rewritten);
+}
+
+TEST_F(CredentialMigrationTest, IncompleteCredentialsAreDroppedButNotMoved) {
+  const char* files[] = {
+      "[broker]\nbase_url = \"u\"\nusername = \"ann\"\npassword = \"\"\n",
+      "[broker]\nbase_url = \"u\"\nusername = \"\"\npassword = \"pw\"\n",
+      "[broker]\nbase_url = \"u\"\nusername = \"ann\"\n",
+      "[broker]\nbase_url = \"u\"\npassword = \"pw\"\n",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    const auto path = write("config.toml", text);
+    FakeCredentialStore store;
+    auto config = load_config(path.string(), store);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_FALSE(config->broker.username.has_value());
+    EXPECT_FALSE(config->broker.password.has_value());
+    EXPECT_EQ(store.writes, 0);
+    EXPECT_EQ(read(path), text);
+  }
+}
+
+TEST_F(CredentialMigrationTest, RefusedWritesLeaveTheFileForTheNextAttempt) {
+  const struct {
+    const char* refused;
+    int writes;
+    const char* message;
+  } cases[] = {
+      {"username", 1, "Failed to save username to keyring: store refused username"},
+      {"password", 2, "Failed to save password to keyring: store refused password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const auto path = write("config.toml", kWithCredentials);
+    FakeCredentialStore store;
+    store.refused_users = {c.refused};
+
+    auto config = load_config(path.string(), store);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_FALSE(config->broker.username.has_value());
+    EXPECT_FALSE(config->broker.password.has_value());
+    EXPECT_EQ(store.writes, c.writes);
+    EXPECT_EQ((store.secrets.count({"quorvane", "password"})), 0u);
+    EXPECT_EQ(read(path), kWithCredentials);
+
+    auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+    ASSERT_FALSE(migrated.ok());
+    EXPECT_EQ(migrated.error(), BrokerError::config(c.message));
+  }
+}
+
+// A write cut short (here by the file size limit) must leave the old file
+// whole and no temporary file behind.
+TEST_F(CredentialMigrationTest, InterruptedRewriteLeavesTheOldFileIntact) {
+  const auto path = write("config.toml", kWithCredentials);
+  FakeCredentialStore store;
+  auto config = read_config_toml(kWithCredentials);
+  ASSERT_TRUE(config.ok());
+  config->broker.username.reset();
+  config->broker.password.reset();
+
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, SIG_DFL);
+
+  ASSERT_FALSE(migrated.ok());
+  EXPECT_EQ(migrated.error(),
+            BrokerError::config(fmt::format("Failed to write {}: File too large", path.string())));
+  EXPECT_EQ(read(path), kWithCredentials);
+  EXPECT_EQ(entries_in(folder_), 1u);
+}
+
+TEST_F(CredentialMigrationTest, SymbolicLinkKeepsPointingAtTheRewrittenFile) {
+  std::filesystem::create_directories(folder_ / "dotfiles");
+  const auto real = write("dotfiles/config.toml", kWithCredentials);
+  const auto link = folder_ / "config.toml";
+  std::filesystem::create_symlink(real, link);
+  FakeCredentialStore store;
+
+  auto config = load_config(link.string(), store);
+  ASSERT_TRUE(config.ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(real).find("password"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "config/credential_store.hpp"
+
+namespace quorvane::testing {
+
+// An in-memory store that can be told to refuse writes for some entries.
+class FakeCredentialStore final : public CredentialStore {
+ public:
+  std::set<std::string> refused_users;
+  std::map<std::pair<std::string, std::string>, std::string> secrets;
+  int writes = 0;
+
+  Result<void> set_secret(const std::string& service, const std::string& user,
+                          const std::string& secret) override {
+    ++writes;
+    if (refused_users.count(user) > 0) {
+      return BrokerError::config("store refused " + user);
+    }
+    secrets[{service, user}] = secret;
+    return {};
+  }
+
+  Result<std::string> get_secret(const std::string& service, const std::string& user) override {
+    const auto found = secrets.find({service, user});
+    if (found == secrets.end()) {
+      return BrokerError::config("no entry " + user);
+    }
+    return found->second;
+  }
+};
+
+}  // namespace quorvane::testing

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "dxtrade/scenario.hpp"
+#include "process_runner.hpp"
+#include "sandbox_process.hpp"
+#include "test_clients.hpp"
+
+namespace quorvane::testing {
+namespace {
+
+using nlohmann::json;
+
+json document_with(const json& changes) {
+  json dxtrade = sandbox::dxtrade::default_scenario();
+  dxtrade.merge_patch(changes);
+  return {{"dxtrade", dxtrade}};
+}
+
+std::unique_ptr<SandboxProcess> start_sandbox(const json& changes = json::object()) {
+  return SandboxProcess::start(document_with(changes));
+}
+
+bool has_cookie(const TestReply& reply, const std::string& prefix) {
+  for (const auto& cookie : reply.all("Set-Cookie")) {
+    if (cookie.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(SandboxWeb, LoginChecksTheScenarioCredentials) {
+  auto sandbox = start_sandbox(
+      {{"credentials", json::array({{{"username", "demo"}, {"password", "demo"}},
+                                    {{"username", "alice"}, {"password", "s3cret"}}})}});
+  ASSERT_TRUE(sandbox);
+  struct Case {
+    const char* username;
+    const char* password;
+    bool successful;
+  };
+  const Case cases[] = {{"demo", "demo", true},   {"alice", "s3cret", true},
+                        {"alice", "demo", false}, {"Demo", "demo", false},
+                        {"demo", "", false},      {"", "", false}};
+  for (const auto& c : cases) {
+    TestHttpConnection connection(sandbox->port());
+    TestReply login;
+    log_in(connection, "", c.username, c.password, &login);
+    EXPECT_EQ(login.status, 200u) << c.username;
+    auto body = json::parse(login.body);
+    EXPECT_EQ(body["loginInfoTO"]["successful"], c.successful) << c.username << "/" << c.password;
+    EXPECT_EQ(has_cookie(login, "DXTFID="), c.successful) << c.username;
+  }
+}
+
+TEST(SandboxWeb, SessionCookiesCarryTheirAttributes) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  TestReply page = connection.request("GET", "/");
+  ASSERT_EQ(page.status, 200u);
+  EXPECT_EQ(page.all("Content-Type"), std::vector<std::string>{"text/html;charset=UTF-8"});
+  ASSERT_EQ(page.all("Set-Cookie").size(), 1u);
+  EXPECT_TRUE(page.all("Set-Cookie")[0].ends_with("; Path=/; HttpOnly"));
+  TestReply login;
+  log_in(connection, "", "demo", "demo", &login);
+  auto cookies = login.all("Set-Cookie");
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_TRUE(cookies[0].starts_with("JSESSIONID=")) << cookies[0];
+  EXPECT_TRUE(cookies[1].starts_with("DXTFID=")) << cookies[1];
+  EXPECT_TRUE(cookies[1].ends_with("; Path=/; HttpOnly; SameSite=Lax")) << cookies[1];
+}
+
+TEST(SandboxWeb, LoginRefusesBadBodiesAndForeignTokens) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  EXPECT_EQ(connection.request("POST", "/api/auth/login", {}, "username=demo").status, 400u);
+  EXPECT_EQ(connection.request("POST", "/api/auth/login", {}, R"({"username":"demo"})").status,
+            400u);
+  EXPECT_EQ(connection
+                .request("POST", "/api/auth/login", {{"X-CSRF-Token", "not-the-token"}},
+                         R"({"password":"demo","username":"demo"})")
+                .status,
+            403u);
+}
+
+TEST(SandboxWeb, AccountSwitchNeedsSessionTokenAndKnownAccount) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  WebSession session = log_in(connection);
+  ASSERT_FALSE(session.csrf_token.empty());
+  struct Case {
+    bool with_session;
+    std::string token;
+    std::string query;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {true, session.csrf_token, "accountId=DXP-1002", 200},
+      {true, session.csrf_token, "accountId=DXP%2D1001", 200},
+      {true, session.csrf_token, "accountId=NOPE", 404},
+      {true, session.csrf_token, "", 404},
+      {true, "wrong", "accountId=DXP-1002", 403},
+      {true, "", "accountId=DXP-1002", 403},
+      {false, session.csrf_token, "accountId=DXP-1002", 401},
+  };
+  for (const auto& c : cases) {
+    HeaderList headers = {{"X-CSRF-Token", c.token}};
+    if (c.with_session) {
+      headers.emplace_back("Cookie", session.cookie);
+    }
+    TestReply reply = connection.request("POST", "/api/accounts/switch?" + c.query, headers);
+    EXPECT_EQ(reply.status, c.status) << c.query << " token=" << c.token;
+    EXPECT_EQ(has_cookie(reply, "DXTACCOUNT="), c.status == 200) << c.query;
+  }
+}
+
+TEST(SandboxWeb, UnknownPathsAndMethodsAreRefused) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  struct Case {
+    const char* method;
+    const char* target;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"GET", "/api/nothing", 404},       {"GET", "/index.html", 404},
+      {"GET", "//api/auth/login", 404},   {"GET", "/api/auth/login", 405},
+      {"DELETE", "/api/userSettings", 405}, {"POST", "/", 405},
+      {"GET", "/client/connector", 400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(connection.request(c.method, c.target).status, c.status)
+        << c.method << " " << c.target;
+  }
+}
+
+TEST(SandboxWeb, BasePathServesOnlyBelowIt) {
+  auto sandbox = start_sandbox({{"base_path", "/platform/"}});
+  ASSERT_TRUE(sandbox);
+  EXPECT_EQ(sandbox->base_url(), "http://127.0.0.1:" + std::to_string(sandbox->port()) +
+                                     "/platform");
+  TestHttpConnection connection(sandbox->port());
+  EXPECT_EQ(connection.request("GET", "/platform").status, 200u);
+  EXPECT_EQ(connection.request("GET", "/platform/").status, 200u);
+  EXPECT_EQ(connection.request("GET", "/").status, 404u);
+  const std::string login = R"({"password":"demo","username":"demo"})";
+  EXPECT_EQ(connection.request("POST", "/api/auth/login", {}, login).status, 404u);
+  EXPECT_EQ(connection.request("POST", "/platform//api/auth/login", {}, login).status, 404u);
+  EXPECT_EQ(connection.request("POST", "/platformx/api/auth/login", {}, login).status, 404u);
+  TestReply reply;
+  log_in(connection, "/platform", "demo", "demo", &reply);
+  EXPECT_EQ(json::parse(reply.body)["loginInfoTO"]["successful"], true);
+}
+
+TEST(SandboxWeb, UserSettingsStoreWhatIsPutOrPosted) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  WebSession session = log_in(connection);
+  HeaderList headers = {{"Content-Type", "application/json; charset=UTF-8"},
+                        {"X-CSRF-Token", session.csrf_token},
+                        {"Cookie", session.cookie}};
+  TestReply put = connection.request("PUT", "/api/userSettings", headers,
+                                     R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART"}})");
+  EXPECT_EQ(put.status, 200u);
+  TestReply post = connection.request("POST", "/api/userSettings", headers,
+                                      R"({"settings":{"theme":"dark"}})");
+  ASSERT_EQ(post.status, 200u);
+  EXPECT_EQ(json::parse(post.body),
+            json::parse(R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART","theme":"dark"}})"));
+  EXPECT_EQ(connection.request("PUT", "/api/userSettings", headers, R"({"other":1})").status, 400u);
+  headers[1].second = "stale";
+  EXPECT_EQ(connection.request("PUT", "/api/userSettings", headers, R"({"settings":{}})").status,
+            403u);
+}
+
+TEST(SandboxWeb, RequestLogKeepsEveryHeaderAsSent) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  const std::string body = "{\"k\":\"caf\xc3\xa9\"}";
+  {
+    TestHttpConnection connection(sandbox->port());
+    connection.raw_request(
+        "POST /api/userSettings?a=%20b&c HTTP/1.1\r\n"
+        "Host: sandbox\r\n"
+        "x-lower: 1\r\n"
+        "X-UPPER: two words\r\n"
+        "X-Dup: first\r\n"
+        "Sec-CH-UA: \"Chromium\";v=\"133\"\r\n"
+        "X-Dup: second\r\n"
+        "Content-Length: 13\r\n"
+        "\r\n" +
+        body);
+    connection.request("GET", "/nothing");
+  }
+  TestHttpConnection other(sandbox->port());
+  other.request("GET", "/");
+  auto log = sandbox->request_log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0]["method"], "POST");
+  EXPECT_EQ(log[0]["path"], "/api/userSettings");
+  EXPECT_EQ(log[0]["query"], "a=%20b&c");
+  EXPECT_EQ(log[0]["target"], "/api/userSettings?a=%20b&c");
+  EXPECT_EQ(log[0]["body"], body);
+  EXPECT_EQ(log[0]["server"], "dxtrade");
+  EXPECT_EQ(log[0]["tls"], false);
+  EXPECT_EQ(log[0]["headers"], json::parse(R"([["Host","sandbox"],["x-lower","1"],
+      ["X-UPPER","two words"],["X-Dup","first"],["Sec-CH-UA","\"Chromium\";v=\"133\""],
+      ["X-Dup","second"],["Content-Length","13"]])"));
+  EXPECT_EQ(log[1]["path"], "/nothing");
+  EXPECT_EQ(log[1]["connection"], log[0]["connection"]);
+  EXPECT_NE(log[2]["connection"], log[0]["connection"]);
+}
+
+TEST(SandboxWeb, HttpFaultsReplaceRepliesForTheirCount) {
+  auto sandbox = start_sandbox(
+      {{"http_faults",
+        {{"login", {{"status", 503}, {"body", "down"}, {"content_type", "text/plain"}, {"times", 1}}},
+         {"start_page", {{"delay_ms", 300}}}}}});
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  auto started = std::chrono::steady_clock::now();
+  TestReply first;
+  log_in(connection, "", "demo", "demo", &first);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_EQ(first.status, 503u);
+  EXPECT_EQ(first.body, "down");
+  EXPECT_EQ(first.all("Content-Type"), std::vector<std::string>{"text/plain"});
+  EXPECT_TRUE(first.all("Set-Cookie").empty());
+  TestReply second;
+  log_in(connection, "", "demo", "demo", &second);
+  EXPECT_EQ(second.status, 200u);
+  EXPECT_EQ(json::parse(second.body)["loginInfoTO"]["successful"], true);
+}
+
+TEST(SandboxWeb, StopsWithStatusZeroOnSigterm) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  log_in(connection);
+  EXPECT_EQ(sandbox->stop(), 0);
+}
+
+TEST(SandboxWeb, BadScenarioEndsWithStatusOneAndItsReason) {
+  auto folder = std::filesystem::path(::testing::TempDir()) / "sandbox-bad-scenario";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "scenario.json") << R"({"dxtrade":{"credentials":[],"colour":1}})";
+  auto result = run_process(QUORVANE_SANDBOX_PATH,
+                            {"--scenario", (folder / "scenario.json").string(), "--tws-port", "0"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("unknown key \"colour\" in the dxtrade scenario"), std::string::npos)
+      << result.err;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,85 @@
+#pragma once
+
+// A connection to TWS or IB Gateway over the TWS API socket protocol.
+//
+//   auto client = tws::Client::connect("127.0.0.1:4002", 2001);
+//   auto positions = client->positions();
+//   while (auto item = positions->take()) { ... }
+//
+// One reader thread per client decodes the gateway's messages and hands them
+// to the subscriptions. Destroying the client closes the connection; every
+// subscription then ends, so blocked takes return.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tws/records.hpp"
+#include "tws/result.hpp"
+#include "tws/subscription.hpp"
+
+namespace tws {
+
+class Connection;
+
+struct Settings {
+  std::chrono::milliseconds connect_timeout{10000};
+  // From the first byte sent until the gateway's next valid order id.
+  std::chrono::milliseconds handshake_timeout{10000};
+  // Longest silence inside a one-shot answer (positions, account summary,
+  // open orders, managed accounts) before it ends with ErrorKind::Timeout.
+  std::chrono::milliseconds answer_timeout{30000};
+};
+
+class Client {
+ public:
+  // Connects, negotiates the server version, starts the API session with
+  // `client_id` and waits for the gateway's next valid order id.
+  // `address` is "host:port". Failure texts name what happened in the words
+  // users search for: "Connection refused" (nothing listens), "connection
+  // reset" (the gateway reset the handshake) and "failed to fill whole buffer"
+  // (the gateway closed it before the session started, as TWS does after
+  // rejecting a duplicate client id; its error is appended when one came).
+  static Result<Client> connect(std::string_view address, int client_id,
+                                const Settings& settings = {});
+
+  // A moved-from client may only be destroyed or assigned to.
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+  ~Client();
+
+  int server_version() const;
+  // As the gateway wrote it, e.g. "20250425 15:23:54 EST".
+  const std::string& connection_time() const;
+  int client_id() const;
+  bool is_connected() const;
+
+  // The account codes the gateway manages for this login, in its order.
+  Result<std::vector<std::string>> managed_accounts();
+  // A fresh order id: the gateway's next valid id, counted up per call.
+  int next_order_id();
+
+  // Positions of every account the login can see, then the end marker.
+  // One positions request runs at a time; a second waits for the first's release.
+  Result<Subscription<Position>> positions();
+  // `tags` are sent comma-joined; items for every account of `group`, then the end marker.
+  Result<Subscription<AccountSummaryItem>> account_summary(std::string_view group,
+                                                           const std::vector<std::string>& tags);
+  // Open orders of every API client and of TWS, with their statuses, then the
+  // end marker. One request runs at a time.
+  Result<Subscription<OpenOrdersItem>> all_open_orders();
+  // Daily P&L updates of `account`; runs until released or the connection goes.
+  Result<Subscription<PnL>> pnl(std::string_view account, std::string_view model_code = {});
+  // Every order message the gateway pushes on this connection: open orders,
+  // statuses, executions, commission reports, and notices (order errors and
+  // connection notices). Runs until released or the connection goes.
+  Result<Subscription<OrderUpdate>> order_updates();
+
+ private:
+  explicit Client(std::shared_ptr<Connection> connection);
+  std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace tws

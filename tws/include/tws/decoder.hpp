@@ -1,0 +1,18 @@
+#pragma once
+
+// Decoding of the messages a gateway sends, laid out for a given server
+// version between kMinServerVersion and kMaxClientVersion.
+
+#include <string_view>
+
+#include "tws/records.hpp"
+#include "tws/result.hpp"
+
+namespace tws {
+
+// One whole frame payload, message identifier first. A field missing, a
+// number that does not parse, or a field left over is an ErrorKind::Protocol
+// error naming the message.
+Result<IncomingMessage> decode_message(std::string_view payload, int server_version);
+
+}  // namespace tws

@@ -1,0 +1,48 @@
+#pragma once
+
+// Message identifiers, the first field of every message after the handshake.
+
+namespace tws {
+
+// Gateway to client.
+enum class InMessage : int {
+  OrderStatus = 3,
+  Error = 4,
+  OpenOrder = 5,
+  NextValidId = 9,
+  ContractData = 10,
+  ExecutionData = 11,
+  ManagedAccounts = 15,
+  CurrentTime = 49,
+  ContractDataEnd = 52,
+  OpenOrderEnd = 53,
+  ExecutionDataEnd = 55,
+  CommissionReport = 59,
+  Position = 61,
+  PositionEnd = 62,
+  AccountSummary = 63,
+  AccountSummaryEnd = 64,
+  SymbolSamples = 79,
+  PnL = 94,
+};
+
+// Client to gateway.
+enum class OutMessage : int {
+  PlaceOrder = 3,
+  CancelOrder = 4,
+  RequestIds = 8,
+  RequestContractDetails = 9,
+  RequestAllOpenOrders = 16,
+  RequestManagedAccounts = 17,
+  RequestCurrentTime = 49,
+  RequestPositions = 61,
+  RequestAccountSummary = 62,
+  CancelAccountSummary = 63,
+  CancelPositions = 64,
+  StartApi = 71,
+  RequestMatchingSymbols = 81,
+  RequestPnL = 92,
+  CancelPnL = 93,
+};
+
+}  // namespace tws

@@ -1,0 +1,351 @@
+#pragma once
+
+// Plain records of the TWS API. Field names follow the protocol's own names
+// so that they can be checked against its documentation. std::optional marks
+// the values a gateway may leave unset.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tws {
+
+struct TagValue {
+  std::string tag;
+  std::string value;
+};
+
+struct ComboLeg {
+  int conId = 0;
+  int ratio = 0;
+  std::string action;
+  std::string exchange;
+  int openClose = 0;
+  int shortSaleSlot = 0;
+  std::string designatedLocation;
+  int exemptCode = -1;
+};
+
+struct DeltaNeutralContract {
+  int conId = 0;
+  double delta = 0;
+  double price = 0;
+};
+
+struct Contract {
+  int conId = 0;
+  std::string symbol;
+  std::string secType;
+  std::string lastTradeDateOrContractMonth;
+  double strike = 0;
+  std::string right;
+  std::string multiplier;
+  std::string exchange;
+  std::string primaryExch;
+  std::string currency;
+  std::string localSymbol;
+  std::string tradingClass;
+  std::string comboLegsDescrip;
+  std::vector<ComboLeg> comboLegs;
+  std::optional<DeltaNeutralContract> deltaNeutralContract;
+};
+
+// One condition of a conditional order; which members carry meaning depends
+// on `type` (1 price, 3 time, 4 margin, 5 execution, 6 volume, 7 percent change).
+struct OrderCondition {
+  int type = 0;
+  bool isConjunctionAnd = true;
+  bool isMore = false;
+  std::string value;  // price, percentage, time, margin or volume as sent
+  int conId = 0;
+  std::string exchange;
+  int triggerMethod = 0;
+  std::string secType;  // execution condition
+  std::string symbol;   // execution condition
+};
+
+struct SoftDollarTier {
+  std::string name;
+  std::string value;
+  std::string displayName;
+};
+
+struct Order {
+  int orderId = 0;
+  int clientId = 0;
+  std::int64_t permId = 0;
+  std::string action;
+  std::optional<double> totalQuantity;
+  std::string orderType;
+  std::optional<double> lmtPrice;
+  std::optional<double> auxPrice;
+  std::string tif;
+  std::string ocaGroup;
+  std::string account;
+  std::string openClose;
+  int origin = 0;
+  std::string orderRef;
+  bool outsideRth = false;
+  bool hidden = false;
+  double discretionaryAmt = 0;
+  std::string goodAfterTime;
+  std::string faGroup;
+  std::string faMethod;
+  std::string faPercentage;
+  std::string faProfile;  // only from gateways before version 177
+  std::string modelCode;
+  std::string goodTillDate;
+  std::string rule80A;
+  std::optional<double> percentOffset;
+  std::string settlingFirm;
+  int shortSaleSlot = 0;
+  std::string designatedLocation;
+  int exemptCode = -1;
+  int auctionStrategy = 0;
+  std::optional<double> startingPrice;
+  std::optional<double> stockRefPrice;
+  std::optional<double> delta;
+  std::optional<double> stockRangeLower;
+  std::optional<double> stockRangeUpper;
+  std::optional<int> displaySize;
+  bool blockOrder = false;
+  bool sweepToFill = false;
+  bool allOrNone = false;
+  std::optional<int> minQty;
+  int ocaType = 0;
+  bool eTradeOnly = false;
+  bool firmQuoteOnly = false;
+  std::optional<double> nbboPriceCap;
+  int parentId = 0;
+  int triggerMethod = 0;
+  std::optional<double> volatility;
+  int volatilityType = 0;
+  std::string deltaNeutralOrderType;
+  std::optional<double> deltaNeutralAuxPrice;
+  int deltaNeutralConId = 0;
+  std::string deltaNeutralSettlingFirm;
+  std::string deltaNeutralClearingAccount;
+  std::string deltaNeutralClearingIntent;
+  std::string deltaNeutralOpenClose;
+  bool deltaNeutralShortSale = false;
+  int deltaNeutralShortSaleSlot = 0;
+  std::string deltaNeutralDesignatedLocation;
+  bool continuousUpdate = false;
+  int referencePriceType = 0;
+  std::optional<double> trailStopPrice;
+  std::optional<double> trailingPercent;
+  std::optional<double> basisPoints;
+  std::optional<int> basisPointsType;
+  std::vector<std::optional<double>> orderComboLegPrices;
+  std::vector<TagValue> smartComboRoutingParams;
+  std::optional<int> scaleInitLevelSize;
+  std::optional<int> scaleSubsLevelSize;
+  std::optional<double> scalePriceIncrement;
+  std::optional<double> scalePriceAdjustValue;
+  std::optional<int> scalePriceAdjustInterval;
+  std::optional<double> scaleProfitOffset;
+  bool scaleAutoReset = false;
+  std::optional<int> scaleInitPosition;
+  std::optional<int> scaleInitFillQty;
+  bool scaleRandomPercent = false;
+  std::string hedgeType;
+  std::string hedgeParam;
+  bool optOutSmartRouting = false;
+  std::string clearingAccount;
+  std::string clearingIntent;
+  bool notHeld = false;
+  std::string algoStrategy;
+  std::vector<TagValue> algoParams;
+  bool solicited = false;
+  bool whatIf = false;
+  bool randomizeSize = false;
+  bool randomizePrice = false;
+  int referenceContractId = 0;
+  bool isPeggedChangeAmountDecrease = false;
+  double peggedChangeAmount = 0;
+  double referenceChangeAmount = 0;
+  std::string referenceExchangeId;
+  std::vector<OrderCondition> conditions;
+  bool conditionsIgnoreRth = false;
+  bool conditionsCancelOrder = false;
+  std::string adjustedOrderType;
+  std::optional<double> triggerPrice;
+  std::optional<double> lmtPriceOffset;
+  std::optional<double> adjustedStopPrice;
+  std::optional<double> adjustedStopLimitPrice;
+  std::optional<double> adjustedTrailingAmount;
+  int adjustableTrailingUnit = 0;
+  SoftDollarTier softDollarTier;
+  std::optional<double> cashQty;
+  bool dontUseAutoPriceForHedge = false;
+  bool isOmsContainer = false;
+  bool discretionaryUpToLimitPrice = false;
+  bool usePriceMgmtAlgo = false;
+  std::optional<int> duration;
+  std::optional<int> postToAts;
+  bool autoCancelParent = false;
+  std::optional<int> minTradeQty;
+  std::optional<int> minCompeteSize;
+  std::optional<double> competeAgainstBestOffset;
+  std::optional<double> midOffsetAtWhole;
+  std::optional<double> midOffsetAtHalf;
+  std::string customerAccount;
+  bool professionalCustomer = false;
+  std::string bondAccruedInterest;
+  bool includeOvernight = false;
+  std::string extOperator;
+  std::optional<int> manualOrderIndicator;
+};
+
+struct OrderState {
+  std::string status;
+  // Margin figures of a what-if order, as the gateway formats them.
+  std::string initMarginBefore;
+  std::string maintMarginBefore;
+  std::string equityWithLoanBefore;
+  std::string initMarginChange;
+  std::string maintMarginChange;
+  std::string equityWithLoanChange;
+  std::string initMarginAfter;
+  std::string maintMarginAfter;
+  std::string equityWithLoanAfter;
+  std::optional<double> commission;
+  std::optional<double> minCommission;
+  std::optional<double> maxCommission;
+  std::string commissionCurrency;
+  std::string warningText;
+};
+
+struct Execution {
+  int orderId = 0;
+  std::string execId;
+  std::string time;
+  std::string acctNumber;
+  std::string exchange;
+  std::string side;
+  std::optional<double> shares;
+  double price = 0;
+  std::int64_t permId = 0;
+  int clientId = 0;
+  int liquidation = 0;
+  std::optional<double> cumQty;
+  double avgPrice = 0;
+  std::string orderRef;
+  std::string evRule;
+  std::optional<double> evMultiplier;
+  std::string modelCode;
+  int lastLiquidity = 0;
+  bool pendingPriceRevision = false;
+};
+
+// ---- Messages a gateway sends ----
+
+struct OpenOrder {
+  int orderId = 0;
+  Contract contract;
+  Order order;
+  OrderState orderState;
+};
+
+struct OrderStatus {
+  int orderId = 0;
+  std::string status;
+  std::optional<double> filled;
+  std::optional<double> remaining;
+  double avgFillPrice = 0;
+  std::int64_t permId = 0;
+  int parentId = 0;
+  double lastFillPrice = 0;
+  int clientId = 0;
+  std::string whyHeld;
+  std::optional<double> mktCapPrice;
+};
+
+struct ExecutionDetails {
+  int reqId = -1;
+  Contract contract;
+  Execution execution;
+};
+
+struct CommissionReport {
+  std::string execId;
+  double commission = 0;
+  std::string currency;
+  std::optional<double> realizedPNL;
+  std::optional<double> yield;
+  int yieldRedemptionDate = 0;
+};
+
+struct Position {
+  std::string account;
+  Contract contract;
+  std::optional<double> position;  // absent when the gateway sent no number
+  double avgCost = 0;
+};
+
+struct AccountSummaryItem {
+  int reqId = 0;
+  std::string account;
+  std::string tag;
+  std::string value;
+  std::string currency;
+};
+
+struct PnL {
+  int reqId = 0;
+  double dailyPnL = 0;
+  std::optional<double> unrealizedPnL;
+  std::optional<double> realizedPnL;
+};
+
+// An error or notice message. `id` is -1 for the connection, a request id,
+// or an order id.
+struct Notice {
+  int id = -1;
+  int code = 0;
+  std::string message;
+  std::string advancedOrderRejectJson;
+};
+
+struct ManagedAccounts {
+  std::vector<std::string> accounts;
+};
+
+struct NextValidId {
+  int orderId = 0;
+};
+
+struct PositionEnd {};
+struct OpenOrderEnd {};
+struct AccountSummaryEnd {
+  int reqId = 0;
+};
+struct ExecutionDetailsEnd {
+  int reqId = 0;
+};
+struct CurrentTime {
+  std::int64_t time = 0;
+};
+
+// A message whose identifier this library does not read; skipped.
+struct UnhandledMessage {
+  int id = 0;
+};
+
+using IncomingMessage =
+    std::variant<OpenOrder, OrderStatus, ExecutionDetails, ExecutionDetailsEnd, CommissionReport,
+                 Position, PositionEnd, AccountSummaryItem, AccountSummaryEnd, PnL, Notice,
+                 ManagedAccounts, NextValidId, OpenOrderEnd, CurrentTime, UnhandledMessage>;
+
+// Items of the subscriptions.
+using OpenOrdersItem = std::variant<OpenOrder, OrderStatus>;
+using OrderUpdate =
+    std::variant<OpenOrder, OrderStatus, ExecutionDetails, CommissionReport, Notice>;
+
+// Whether an error code only informs (farm connection notices, connectivity
+// lost and restored, other warnings) rather than reports a failure.
+bool is_informational(int code);
+
+}  // namespace tws

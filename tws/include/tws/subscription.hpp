@@ -1,0 +1,179 @@
+#pragma once
+
+// A subscription receives the items of one request in arrival order. It ends
+// on the request's end marker, on an error for the request, or when the
+// connection goes; items that arrived before the end can still be taken.
+// Releasing it (destruction or release()) cancels the request at the gateway.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "tws/result.hpp"
+
+namespace tws {
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+// The receiving side of a request, shared between the connection's reader and
+// the subscription.
+class ChannelBase {
+ public:
+  virtual ~ChannelBase() = default;
+
+  // Ends the channel: nothing more is accepted. `error` absent means the
+  // request completed (end marker) or was released.
+  void finish(std::optional<Error> error) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) {
+        return;
+      }
+      ended_ = true;
+      end_error_ = std::move(error);
+    }
+    ready_.notify_all();
+  }
+
+  bool ended() const {
+    std::lock_guard lock(mutex_);
+    return ended_;
+  }
+
+ protected:
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  bool ended_ = false;
+  std::optional<Error> end_error_;
+};
+
+template <typename Item>
+class Channel : public ChannelBase {
+ public:
+  // With an idle limit the channel ends with ErrorKind::Timeout when nothing
+  // arrives for that long while a taker waits.
+  explicit Channel(std::optional<std::chrono::milliseconds> idle_limit = std::nullopt)
+      : idle_limit_(idle_limit), last_activity_(Clock::now()) {}
+
+  void push(Item item) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) {
+        return;
+      }
+      items_.push_back(std::move(item));
+      last_activity_ = Clock::now();
+    }
+    ready_.notify_one();
+  }
+
+  // The next item, waiting until `deadline` (forever when absent). Nothing
+  // when the deadline passed or the channel ended and is drained.
+  std::optional<Item> take_until(std::optional<Clock::time_point> deadline) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      if (!items_.empty()) {
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+      }
+      if (ended_) {
+        return std::nullopt;
+      }
+      std::optional<Clock::time_point> wake = deadline;
+      if (idle_limit_) {
+        const Clock::time_point idle_end = last_activity_ + *idle_limit_;
+        if (Clock::now() >= idle_end) {
+          ended_ = true;
+          end_error_ = Error{ErrorKind::Timeout, "no answer from the gateway within " +
+                                                     std::to_string(idle_limit_->count()) + " ms"};
+          return std::nullopt;
+        }
+        wake = wake ? std::min(*wake, idle_end) : idle_end;
+      }
+      if (!wake) {
+        ready_.wait(lock);
+        continue;
+      }
+      if (deadline && Clock::now() >= *deadline) {
+        return std::nullopt;
+      }
+      ready_.wait_until(lock, *wake);
+    }
+  }
+
+  bool drained() const {
+    std::lock_guard lock(mutex_);
+    return ended_ && items_.empty();
+  }
+
+  std::optional<Error> end_error() const {
+    std::lock_guard lock(mutex_);
+    return end_error_;
+  }
+
+ private:
+  std::deque<Item> items_;
+  std::optional<std::chrono::milliseconds> idle_limit_;
+  Clock::time_point last_activity_;
+};
+
+}  // namespace detail
+
+template <typename Item>
+class [[nodiscard]] Subscription {
+ public:
+  Subscription(std::shared_ptr<detail::Channel<Item>> channel, std::function<void()> on_release)
+      : channel_(std::move(channel)), on_release_(std::move(on_release)) {}
+  Subscription(Subscription&& other) noexcept = default;
+  Subscription& operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+      release();
+      channel_ = std::move(other.channel_);
+      on_release_ = std::move(other.on_release_);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { release(); }
+
+  // Waits for the next item; nothing once the subscription has ended.
+  std::optional<Item> take() { return channel_->take_until(std::nullopt); }
+  // The next item if one is there; never waits.
+  std::optional<Item> try_take() { return channel_->take_until(detail::Clock::now()); }
+  // Waits at most `timeout`; nothing when it passed or the subscription ended.
+  std::optional<Item> take_for(std::chrono::milliseconds timeout) {
+    return channel_->take_until(detail::Clock::now() + timeout);
+  }
+
+  // Ended and every item taken.
+  bool finished() const { return channel_->drained(); }
+  // Why it ended when that was not its end marker or a release.
+  std::optional<Error> error() const { return channel_->end_error(); }
+
+  // Cancels the request at the gateway; later takes return what had arrived.
+  void release() {
+    if (on_release_) {
+      auto hook = std::move(on_release_);
+      on_release_ = nullptr;
+      hook();
+    }
+    if (channel_) {
+      channel_->finish(std::nullopt);
+    }
+  }
+
+ private:
+  std::shared_ptr<detail::Channel<Item>> channel_;
+  std::function<void()> on_release_;
+};
+
+}  // namespace tws

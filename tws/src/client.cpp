@@ -1,0 +1,66 @@
+#include "tws/client.hpp"
+
+#include "connection.hpp"
+
+namespace tws {
+
+Result<Client> Client::connect(std::string_view address, int client_id, const Settings& settings) {
+  Result<std::shared_ptr<Connection>> connection = Connection::open(address, client_id, settings);
+  if (!connection) {
+    return std::move(connection).error();
+  }
+  return Client(std::move(*connection));
+}
+
+Client::Client(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+Client::Client(Client&&) noexcept = default;
+Client& Client::operator=(Client&&) noexcept = default;
+
+Client::~Client() {
+  if (connection_) {
+    connection_->close(Error{ErrorKind::Disconnected, "the client was released"});
+  }
+}
+
+int Client::server_version() const {
+  return connection_->server_version();
+}
+const std::string& Client::connection_time() const {
+  return connection_->connection_time();
+}
+int Client::client_id() const {
+  return connection_->client_id();
+}
+bool Client::is_connected() const {
+  return connection_->is_connected();
+}
+
+Result<std::vector<std::string>> Client::managed_accounts() {
+  return connection_->managed_accounts();
+}
+int Client::next_order_id() {
+  return connection_->next_order_id();
+}
+
+Result<Subscription<Position>> Client::positions() {
+  return connection_->positions();
+}
+
+Result<Subscription<AccountSummaryItem>> Client::account_summary(
+    std::string_view group, const std::vector<std::string>& tags) {
+  return connection_->account_summary(group, tags);
+}
+
+Result<Subscription<OpenOrdersItem>> Client::all_open_orders() {
+  return connection_->all_open_orders();
+}
+
+Result<Subscription<PnL>> Client::pnl(std::string_view account, std::string_view model_code) {
+  return connection_->pnl(account, model_code);
+}
+
+Result<Subscription<OrderUpdate>> Client::order_updates() {
+  return connection_->order_updates();
+}
+
+}  // namespace tws

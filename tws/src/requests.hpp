@@ -1,0 +1,25 @@
+#pragma once
+
+// The requests this client sends, laid out for server versions from
+// kMinServerVersion to kMaxClientVersion.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tws/wire.hpp"
+
+namespace tws::request {
+
+FieldWriter start_api(int client_id);
+FieldWriter managed_accounts();
+FieldWriter all_open_orders();
+FieldWriter positions();
+FieldWriter cancel_positions();
+FieldWriter account_summary(int req_id, std::string_view group,
+                            const std::vector<std::string>& tags);
+FieldWriter cancel_account_summary(int req_id);
+FieldWriter pnl(int req_id, std::string_view account, std::string_view model_code);
+FieldWriter cancel_pnl(int req_id);
+
+}  // namespace tws::request

@@ -1,0 +1,271 @@
+#include "tws/wire.hpp"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+
+#include "utf8_repair.hpp"
+
+namespace tws {
+namespace {
+
+// Quantities may also carry the "not set" values of 64-bit and 128-bit
+// decimal types, depending on the gateway's build.
+constexpr std::array<std::string_view, 3> kUnsetDecimalTexts = {
+    "9223372036854775807", "170141183460469231731687303715884105727", kUnsetDoubleText};
+
+template <typename Number>
+bool parse_integer(std::string_view text, Number& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool parse_double(std::string_view text, double& out) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string frame(std::string_view payload) {
+  assert(payload.size() <= kMaxFrameLength);
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  std::string out;
+  out.reserve(kFrameHeaderLength + payload.size());
+  out.push_back(static_cast<char>((length >> 24) & 0xFF));
+  out.push_back(static_cast<char>((length >> 16) & 0xFF));
+  out.push_back(static_cast<char>((length >> 8) & 0xFF));
+  out.push_back(static_cast<char>(length & 0xFF));
+  out.append(payload);
+  return out;
+}
+
+std::uint32_t frame_length(std::string_view header) {
+  assert(header.size() >= kFrameHeaderLength);
+  std::uint32_t length = 0;
+  for (std::size_t i = 0; i < kFrameHeaderLength; ++i) {
+    length = (length << 8) | static_cast<unsigned char>(header[i]);
+  }
+  return length;
+}
+
+void FrameSplitter::append(std::string_view bytes) {
+  // Drop consumed bytes before growing, so the buffer stays one frame large.
+  if (start_ > 0 && start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ > 4096 && start_ * 2 > buffer_.size()) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  buffer_.append(bytes);
+}
+
+FrameStatus FrameSplitter::next(std::string& payload) {
+  const std::string_view pending = std::string_view(buffer_).substr(start_);
+  if (pending.size() < kFrameHeaderLength) {
+    return FrameStatus::NeedMore;
+  }
+  const std::uint32_t length = frame_length(pending);
+  if (length > kMaxFrameLength) {
+    return FrameStatus::TooLong;
+  }
+  if (pending.size() - kFrameHeaderLength < length) {
+    return FrameStatus::NeedMore;
+  }
+  payload.assign(pending.substr(kFrameHeaderLength, length));
+  start_ += kFrameHeaderLength + length;
+  return FrameStatus::Ready;
+}
+
+FieldWriter& FieldWriter::add(std::string_view text) {
+  // A NUL inside a value would split it into two fields.
+  for (char c : text) {
+    if (c != '\0') {
+      payload_.push_back(c);
+    }
+  }
+  payload_.push_back('\0');
+  return *this;
+}
+
+FieldWriter& FieldWriter::add(int value) {
+  return add(static_cast<std::int64_t>(value));
+}
+
+FieldWriter& FieldWriter::add(std::int64_t value) {
+  std::array<char, 24> digits{};
+  auto [end, ec] = std::to_chars(digits.begin(), digits.end(), value);
+  (void)ec;  // 24 characters hold every 64-bit integer
+  return add(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+FieldWriter& FieldWriter::add(double value) {
+  if (value == kUnsetDouble) {
+    return add(kUnsetDoubleText);
+  }
+  if (std::isnan(value)) {
+    return add(std::string_view("NaN"));
+  }
+  if (std::isinf(value)) {
+    return add(std::string_view(value > 0 ? "Infinity" : "-Infinity"));
+  }
+  std::array<char, 32> digits{};
+  auto [end, ec] = std::to_chars(digits.begin(), digits.end(), value);
+  (void)ec;  // the shortest form of a double fits in 32 characters
+  return add(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+FieldWriter& FieldWriter::add(bool value) {
+  return add(std::string_view(value ? "1" : "0"));
+}
+
+FieldWriter& FieldWriter::add_empty() {
+  return add(std::string_view());
+}
+
+FieldWriter& FieldWriter::add(std::optional<int> value) {
+  return value ? add(*value) : add_empty();
+}
+
+FieldWriter& FieldWriter::add(std::optional<double> value) {
+  return value ? add(*value) : add_empty();
+}
+
+std::optional<std::string_view> FieldReader::next_field() {
+  if (rest_.empty()) {
+    fail("message ends before field " + std::to_string(fields_read_));
+    return std::nullopt;
+  }
+  const std::size_t nul = rest_.find('\0');
+  if (nul == std::string_view::npos) {
+    fail("field " + std::to_string(fields_read_) + " is not terminated");
+    rest_ = std::string_view();
+    return std::nullopt;
+  }
+  std::string_view field = rest_.substr(0, nul);
+  rest_ = rest_.substr(nul + 1);
+  ++fields_read_;
+  return field;
+}
+
+void FieldReader::fail(std::string what) {
+  if (!failure_) {
+    failure_ = std::move(what);
+  }
+}
+
+std::string_view FieldReader::read_raw() {
+  return next_field().value_or(std::string_view());
+}
+
+std::string FieldReader::read_string() {
+  return repair_utf8(read_raw());
+}
+
+template <typename Number>
+std::optional<Number> FieldReader::parse(std::string_view text, std::string_view kind) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  Number value{};
+  bool parsed = false;
+  if constexpr (std::is_floating_point_v<Number>) {
+    parsed = parse_double(text, value);
+  } else {
+    parsed = parse_integer(text, value);
+  }
+  if (!parsed) {
+    fail("field " + std::to_string(fields_read_ - 1) + " is not " + std::string(kind) + ": " +
+         repair_utf8(text));
+    return std::nullopt;
+  }
+  return value;
+}
+
+int FieldReader::read_int() {
+  return parse<int>(read_raw(), "an integer").value_or(0);
+}
+
+std::int64_t FieldReader::read_long() {
+  return parse<std::int64_t>(read_raw(), "an integer").value_or(0);
+}
+
+double FieldReader::read_double() {
+  return parse<double>(read_raw(), "a number").value_or(0);
+}
+
+bool FieldReader::read_bool() {
+  const std::string_view text = read_raw();
+  if (text == "true") {
+    return true;
+  }
+  if (text == "false") {
+    return false;
+  }
+  return parse<int>(text, "a boolean").value_or(0) != 0;
+}
+
+std::optional<int> FieldReader::read_int_max() {
+  const std::optional<int> value = parse<int>(read_raw(), "an integer");
+  return value == kUnsetInt ? std::nullopt : value;
+}
+
+std::optional<double> FieldReader::read_double_max() {
+  const std::optional<double> value = parse<double>(read_raw(), "a number");
+  return value == kUnsetDouble ? std::nullopt : value;
+}
+
+std::optional<double> FieldReader::read_decimal() {
+  const std::string_view text = read_raw();
+  for (std::string_view unset : kUnsetDecimalTexts) {
+    if (text == unset) {
+      return std::nullopt;
+    }
+  }
+  return parse<double>(text, "a number");
+}
+
+void FieldReader::skip(std::size_t count) {
+  for (std::size_t i = 0; i < count && ok(); ++i) {
+    next_field();
+  }
+}
+
+std::optional<VersionRange> parse_version_range(std::string_view text) {
+  if (text.empty() || text.front() != 'v') {
+    return std::nullopt;
+  }
+  text.remove_prefix(1);
+  const std::size_t dots = text.find("..");
+  VersionRange range;
+  if (dots == std::string_view::npos) {
+    if (!parse_integer(text, range.min)) {
+      return std::nullopt;
+    }
+    range.max = range.min;
+  } else if (!parse_integer(text.substr(0, dots), range.min) ||
+             !parse_integer(text.substr(dots + 2), range.max)) {
+    return std::nullopt;
+  }
+  if (range.min <= 0 || range.max < range.min) {
+    return std::nullopt;
+  }
+  return range;
+}
+
+std::string format_version_range(VersionRange range) {
+  return "v" + std::to_string(range.min) + ".." + std::to_string(range.max);
+}
+
+}  // namespace tws

@@ -75,7 +75,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) {
+      // With repetitions the mean, reported after the single runs, wins.
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
         seconds_[run.run_name.function_name] = run.GetAdjustedCPUTime();
       }
     }

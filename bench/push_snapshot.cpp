@@ -26,7 +26,9 @@ constexpr std::array<const char*, 4> kDescriptions = {
     "Apple Inc. Common Stock", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale SA",
     "Nestl\xC3\xA9 S.A. \xE2\x80\x94 ADR", "\xE6\x97\xA5\xE6\x9C\xAC\xE9\x9B\xBB\xE4\xBF\xA1"};
 
-std::string symbol(std::size_t i) { return fmt::format("SYM{:04}", i); }
+std::string symbol(std::size_t i) {
+  return fmt::format("SYM{:04}", i);
+}
 
 json envelope(const char* type, json body) {
   return {{"type", type}, {"accountId", kAccountId}, {"body", std::move(body)}};
@@ -57,20 +59,21 @@ json position(std::size_t i, std::size_t instruments) {
   const std::size_t held = i % instruments;
   const double quantity = (i % 3 == 0 ? -1.0 : 1.0) * static_cast<double>(10 + i % 500);
   const double price = 10.0 + static_cast<double>(i % 9000) / 7.0;
-  return {{"uid", fmt::format("pos-{}", i)},
-          {"accountId", std::to_string(kAccountId)},
-          {"positionKey",
-           {{"instrumentId", 10000 + held}, {"positionCode", fmt::format("{}-{}", symbol(held), i)}}},
-          {"quantity", quantity},
-          {"cost", quantity * price},
-          {"costBasis", price},
-          {"openCost", quantity * price},
-          {"marginRate", 0.25},
-          {"time", kBaseTime + static_cast<std::int64_t>(i) * 1000},
-          {"modifiedTime", kBaseTime + static_cast<std::int64_t>(i) * 1500},
-          {"userLogin", "trader.one"},
-          {"takeProfit", nullptr},
-          {"stopLoss", nullptr}};
+  return {
+      {"uid", fmt::format("pos-{}", i)},
+      {"accountId", std::to_string(kAccountId)},
+      {"positionKey",
+       {{"instrumentId", 10000 + held}, {"positionCode", fmt::format("{}-{}", symbol(held), i)}}},
+      {"quantity", quantity},
+      {"cost", quantity * price},
+      {"costBasis", price},
+      {"openCost", quantity * price},
+      {"marginRate", 0.25},
+      {"time", kBaseTime + static_cast<std::int64_t>(i) * 1000},
+      {"modifiedTime", kBaseTime + static_cast<std::int64_t>(i) * 1500},
+      {"userLogin", "trader.one"},
+      {"takeProfit", nullptr},
+      {"stopLoss", nullptr}};
 }
 
 json order(std::size_t i, std::size_t instruments) {
@@ -175,8 +178,8 @@ PushSnapshot make_push_snapshot(const SnapshotSize& size) {
                         {"cashType", "MARGIN"},
                         {"tradeAssetTypes", {"STOCK", "OPTION"}},
                         {"currency", "USD"}};
-  writer.add(envelope("ACCOUNTS", {{"currentAccount", account},
-                                   {"availableAccounts", json::array({account})}}),
+  writer.add(envelope("ACCOUNTS",
+                      {{"currentAccount", account}, {"availableAccounts", json::array({account})}}),
              2);
   writer.add(envelope("ACCOUNT_METRICS", {{"allMetrics",
                                            {{"availableFunds", 250000.5},
@@ -191,9 +194,10 @@ PushSnapshot make_push_snapshot(const SnapshotSize& size) {
     writer.add(envelope("INSTRUMENTS", list(first, count, instrument)), 2);
   }
   writer.flush();
-  writer.add(envelope("POSITIONS", list(0, size.positions,
-                                        [&](std::size_t i) { return position(i, size.instruments); })),
-             1);
+  writer.add(
+      envelope("POSITIONS", list(0, size.positions,
+                                 [&](std::size_t i) { return position(i, size.instruments); })),
+      1);
   writer.add(envelope("ORDERS", list(0, size.orders,
                                      [&](std::size_t i) { return order(i, size.instruments); })),
              1);

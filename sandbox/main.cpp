@@ -1,14 +1,14 @@
 // quorvane-sandbox: a local broker platform for the demo and the tests.
-#include <csignal>
-#include <cstdio>
-#include <optional>
-#include <string>
+#include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <fmt/format.h>
+#include <csignal>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "dxtrade/scenario.hpp"
 #include "dxtrade/server.hpp"
@@ -49,7 +49,8 @@ int run(const Options& options) {
     }
     document = std::move(*loaded);
   }
-  auto dxtrade_scenario = dxtrade::parse_scenario(document.value("dxtrade", dxtrade::default_scenario()));
+  auto dxtrade_scenario =
+      dxtrade::parse_scenario(document.value("dxtrade", dxtrade::default_scenario()));
   if (!dxtrade_scenario) {
     return fail(dxtrade_scenario.error());
   }
@@ -113,14 +114,16 @@ int run(const Options& options) {
                  tws_gateway.error().message().c_str());
   }
 
+  // Caught from here on: whoever reads the ready file may stop us at once.
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+
   if (!options.ready_file.empty()) {
     if (auto written = write_file_atomically(options.ready_file, ready.dump() + "\n"); !written) {
       return fail(written.error());
     }
   }
 
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
   io.run();
   std::fprintf(stderr, "quorvane-sandbox: stopped\n");
   return 0;

@@ -1,12 +1,12 @@
 #include "random_ids.hpp"
 
+#include <fmt/format.h>
+#include <openssl/rand.h>
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
-
-#include <fmt/format.h>
-#include <openssl/rand.h>
 
 namespace quorvane::sandbox {
 

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "broker/result.hpp"
 #include "http_exchange.hpp"
@@ -34,7 +33,7 @@ class RequestLog {
 
 // The log entry of one HTTP request: server, connection number, scheme,
 // method, target, path, query, headers in order as [name, value] pairs, body.
-nlohmann::json request_entry(const HttpRequest& request, const std::string& server,
-                             long connection, bool tls);
+nlohmann::json request_entry(const HttpRequest& request, const std::string& server, long connection,
+                             bool tls);
 
 }  // namespace quorvane::sandbox

@@ -1,10 +1,10 @@
 #include "scenario_file.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 namespace quorvane::sandbox {
 

@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. The Secret Service
-# tests run inside a private D-Bus session; end-to-end tests start their own
-# sandbox brokers on free loopback ports.
+# Installs what is missing, builds, and runs every test:
+#   1. the Windows credential backend compiles (mingw-w64 syntax check);
+#   2. the pure-logic and library tests under AddressSanitizer + UBSan;
+#   3. the threaded parts under ThreadSanitizer;
+#   4. a short libFuzzer run over the push-frame decoder;
+#   5. the whole suite (unit, Secret Service and end-to-end) on a debug build.
+# The Secret Service tests run inside a private D-Bus session; end-to-end tests
+# start their own sandbox brokers on free loopback ports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+# Fresh clones of the same machine share the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+jobs="$(nproc)"
+
+echo "== Windows credential backend (syntax check)"
 x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
   -Icore/src core/src/config/windows_credential_store.cpp
+
+echo "== AddressSanitizer + UBSan"
+asan_tests=(core_tests models_tests push_records_tests push_tests state_tests reports_tests
+  config_tests tws_tests ibkr_tests)
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target "${asan_tests[@]}"
+for test in "${asan_tests[@]}"; do
+  binary=$(find build/asan/tests -type f -name "$test" -perm -u+x | head -n 1)
+  "$binary" --gtest_brief=1
+done
+
+echo "== ThreadSanitizer"
+scripts/tsan-check.sh
+
+echo "== Fuzzing the push-frame decoder"
+scripts/fuzz-smoke.sh
+
+echo "== Whole suite"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
-scripts/with-secret-service.sh ctest --preset debug -j "$(nproc)"
+scripts/with-secret-service.sh ctest --preset debug -j "$jobs"

@@ -18,7 +18,9 @@ std::string protocol_handshake_frame(std::string_view tracking_id, long heartbea
   return length_prefixed(fmt::format("{}|{}|{}|", tracking_id, heartbeat_interval_ms, kPadding));
 }
 
-std::string heartbeat_frame() { return length_prefixed(kPadding); }
+std::string heartbeat_frame() {
+  return length_prefixed(kPadding);
+}
 
 std::string batched_frame(const std::vector<std::string>& messages) {
   std::string frame;

@@ -126,6 +126,8 @@ constexpr const char* kDefaultScenario = R"json(
 
 }  // namespace
 
-nlohmann::json default_scenario() { return nlohmann::json::parse(kDefaultScenario); }
+nlohmann::json default_scenario() {
+  return nlohmann::json::parse(kDefaultScenario);
+}
 
 }  // namespace quorvane::sandbox::dxtrade

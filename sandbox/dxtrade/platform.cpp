@@ -205,9 +205,10 @@ HttpReply Platform::login(const HttpRequest& request) {
   std::string visitor = random_hex(16);
   visitor_tokens_[visitor] = sessions_[session_id].csrf_token;
   const char* secure = secure_ ? "; Secure" : "";
-  HttpReply reply = json_reply(
-      200, json{{"loginInfoTO", {{"successful", true}, {"username", username}}}}.dump());
-  reply.set_cookies.push_back(fmt::format("{}={}; Path=/; HttpOnly{}", kVisitorCookie, visitor, secure));
+  HttpReply reply =
+      json_reply(200, json{{"loginInfoTO", {{"successful", true}, {"username", username}}}}.dump());
+  reply.set_cookies.push_back(
+      fmt::format("{}={}; Path=/; HttpOnly{}", kVisitorCookie, visitor, secure));
   reply.set_cookies.push_back(
       fmt::format("{}={}; Path=/; HttpOnly{}; SameSite=Lax", kSessionCookie, session_id, secure));
   return reply;
@@ -256,8 +257,8 @@ HttpReply Platform::switch_account(const HttpRequest& request) {
     }
   }
   HttpReply reply = json_reply(200, json{{"accountId", id}}.dump());
-  reply.set_cookies.push_back(fmt::format("{}={}; Path=/{}", kAccountCookie, id,
-                                          secure_ ? "; Secure" : ""));
+  reply.set_cookies.push_back(
+      fmt::format("{}={}; Path=/{}", kAccountCookie, id, secure_ ? "; Secure" : ""));
   return reply;
 }
 
@@ -339,7 +340,7 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
   auto add_extra = [&](const std::vector<ExtraFrame>& frames) {
     for (const auto& frame : frames) {
       plan.steps.push_back(
-          {0, frame.kind == ExtraFrame::Kind::Message ? text(frame.data) : frame});
+          {frame.delay_ms, frame.kind == ExtraFrame::Kind::Message ? text(frame.data) : frame});
     }
   };
 
@@ -348,9 +349,8 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
     if (tracking_id.empty() || tracking_id == "0") {
       tracking_id = random_uuid();
     }
-    plan.steps.push_back(
-        {delay_for("HANDSHAKE"),
-         text(fmt::format("{}|{}|X|", tracking_id, plan.heartbeat_interval_ms))});
+    plan.steps.push_back({delay_for("HANDSHAKE"),
+                          text(fmt::format("{}|{}|X|", tracking_id, plan.heartbeat_interval_ms))});
   }
   for (const auto* push_fault : faults) {
     add_extra(push_fault->frames_before);
@@ -385,11 +385,10 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
       continue;
     }
     bool quote = message.type == "QUOTE";
-    long limit = quote && scenario_.push.quotes_in_one_frame
-                     ? static_cast<long>(messages.size())
-                     : scenario_.push.messages_per_frame;
-    if (!batch.empty() && ((batch.back().type == "QUOTE") != quote ||
-                           static_cast<long>(batch.size()) >= limit)) {
+    long limit = quote && scenario_.push.quotes_in_one_frame ? static_cast<long>(messages.size())
+                                                             : scenario_.push.messages_per_frame;
+    if (!batch.empty() &&
+        ((batch.back().type == "QUOTE") != quote || static_cast<long>(batch.size()) >= limit)) {
       flush();
     }
     batch_delay += delay_for(message.type);

@@ -77,8 +77,8 @@ class Platform {
   std::mutex mutex_;
   Scenario scenario_;
   bool secure_;
-  std::map<std::string, std::string> visitor_tokens_;  // JSESSIONID to CSRF token
-  std::map<std::string, Session> sessions_;            // DXTFID to session
+  std::map<std::string, std::string> visitor_tokens_;   // JSESSIONID to CSRF token
+  std::map<std::string, Session> sessions_;             // DXTFID to session
   std::map<std::string, std::string> current_account_;  // user name to account id
   RouteTable routes_;
   nlohmann::json settings_ = nlohmann::json::object();

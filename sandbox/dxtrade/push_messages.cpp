@@ -32,8 +32,7 @@ PushMessage envelope(const std::string& type, const json& account_id, const json
   return {type, message.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-std::vector<PushMessage> initial_messages(const Scenario& scenario,
-                                          const ScenarioAccount* current,
+std::vector<PushMessage> initial_messages(const Scenario& scenario, const ScenarioAccount* current,
                                           const RouteTable& routes) {
   std::vector<PushMessage> messages;
   messages.push_back(accounts_message(scenario, current));
@@ -55,8 +54,7 @@ std::vector<PushMessage> initial_messages(const Scenario& scenario,
   return messages;
 }
 
-std::vector<PushMessage> switch_messages(const Scenario& scenario,
-                                         const ScenarioAccount& current) {
+std::vector<PushMessage> switch_messages(const Scenario& scenario, const ScenarioAccount& current) {
   std::vector<PushMessage> messages;
   messages.push_back(
       envelope("ACCOUNT_SWITCHED", current.wire.at("id"), {{"accountId", current.id}}));

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "dxtrade/scenario.hpp"
 
@@ -25,8 +24,7 @@ PushMessage envelope(const std::string& type, const nlohmann::json& account_id,
 // What the platform sends once a push connection is open: accounts, routes,
 // instruments, then metrics, positions and orders of the current account,
 // then one QUOTE message per quote. current may be null (no current account).
-std::vector<PushMessage> initial_messages(const Scenario& scenario,
-                                          const ScenarioAccount* current,
+std::vector<PushMessage> initial_messages(const Scenario& scenario, const ScenarioAccount* current,
                                           const RouteTable& routes);
 
 // What the platform pushes on open connections after an account switch.

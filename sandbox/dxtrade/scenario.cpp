@@ -1,11 +1,11 @@
 #include "dxtrade/scenario.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <set>
 #include <stdexcept>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace quorvane::sandbox::dxtrade {
 
@@ -72,7 +72,9 @@ json read_array(const json& object, const char* key, std::string_view where) {
   return object.at(key);
 }
 
-std::string id_text(const json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+std::string id_text(const json& id) {
+  return id.is_string() ? id.get<std::string>() : id.dump();
+}
 
 std::vector<Credential> parse_credentials(const json& value) {
   std::vector<Credential> credentials;
@@ -137,21 +139,25 @@ std::vector<ExtraFrame> parse_frames(const json& object, const char* key) {
       frames.push_back({ExtraFrame::Kind::Text, entry.get<std::string>()});
       continue;
     }
-    check_keys(entry, {"text", "message", "binary_hex", "raw_hex"}, key);
-    if (entry.size() != 1) {
+    check_keys(entry, {"text", "message", "binary_hex", "raw_hex", "delay_ms"}, key);
+    if (entry.size() - (entry.contains("delay_ms") ? 1 : 0) != 1) {
       throw ScenarioError(fmt::format("each entry of {} names exactly one kind", key));
     }
+    ExtraFrame frame;
+    frame.delay_ms = read<long>(entry, "delay_ms", 0, key);
     if (entry.contains("text")) {
-      frames.push_back({ExtraFrame::Kind::Text, read<std::string>(entry, "text", "", key)});
+      frame.data = read<std::string>(entry, "text", "", key);
     } else if (entry.contains("message")) {
-      frames.push_back({ExtraFrame::Kind::Message, entry.at("message").dump()});
+      frame.kind = ExtraFrame::Kind::Message;
+      frame.data = entry.at("message").dump();
     } else if (entry.contains("binary_hex")) {
-      frames.push_back({ExtraFrame::Kind::Binary,
-                        from_hex(read<std::string>(entry, "binary_hex", "", key), key)});
+      frame.kind = ExtraFrame::Kind::Binary;
+      frame.data = from_hex(read<std::string>(entry, "binary_hex", "", key), key);
     } else {
-      frames.push_back(
-          {ExtraFrame::Kind::Raw, from_hex(read<std::string>(entry, "raw_hex", "", key), key)});
+      frame.kind = ExtraFrame::Kind::Raw;
+      frame.data = from_hex(read<std::string>(entry, "raw_hex", "", key), key);
     }
+    frames.push_back(std::move(frame));
   }
   return frames;
 }
@@ -285,8 +291,7 @@ Scenario parse(const json& dxtrade) {
   if (dxtrade.contains("http_faults")) {
     expect_object(dxtrade.at("http_faults"), "http_faults");
     for (const auto& item : dxtrade.at("http_faults").items()) {
-      scenario.http_faults[endpoint_named(item.key())] =
-          parse_http_fault(item.value(), item.key());
+      scenario.http_faults[endpoint_named(item.key())] = parse_http_fault(item.value(), item.key());
     }
   }
   return scenario;

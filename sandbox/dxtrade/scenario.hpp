@@ -1,11 +1,10 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "broker/result.hpp"
 
@@ -58,6 +57,7 @@ struct ExtraFrame {
   enum class Kind { Text, Message, Binary, Raw };
   Kind kind = Kind::Text;
   std::string data;
+  long delay_ms = 0;  // waited before the frame is sent
 };
 
 struct PushFault {

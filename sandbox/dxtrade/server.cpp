@@ -1,8 +1,6 @@
 #include "dxtrade/server.hpp"
 
-#include <chrono>
-#include <deque>
-#include <optional>
+#include <fmt/format.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -17,7 +15,9 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <fmt/format.h>
+#include <chrono>
+#include <deque>
+#include <optional>
 
 #include "dxtrade/atmosphere_frames.hpp"
 #include "dxtrade/platform.hpp"
@@ -54,6 +54,7 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr const char* kServerName = "quorvane-sandbox";
 constexpr std::size_t kBodyLimit = 1 << 20;
 constexpr std::chrono::seconds kRequestTimeout{60};
+constexpr std::chrono::seconds kCloseGrace{2};
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
@@ -124,7 +125,9 @@ void drop(PlainStream& stream) {
   stream.socket().close(ignored);
 }
 
-void drop(TlsStream& stream) { drop(stream.next_layer()); }
+void drop(TlsStream& stream) {
+  drop(stream.next_layer());
+}
 
 asio::awaitable<void> finish(PlainStream& stream) {
   beast::error_code ignored;
@@ -194,8 +197,8 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
 
   auto executor = co_await asio::this_coro::executor;
   auto queue = std::make_shared<PushQueue>(executor);
-  auto subscription = platform.subscribe(
-      plan.session_id, [queue, executor](std::vector<std::string> frames) {
+  auto subscription =
+      platform.subscribe(plan.session_id, [queue, executor](std::vector<std::string> frames) {
         asio::post(executor, [queue, frames = std::move(frames)] {
           queue->frames.insert(queue->frames.end(), frames.begin(), frames.end());
           queue->notify();
@@ -214,8 +217,9 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
   // lifetime of braced temporaries across a suspension.
   const ExtraFrame heartbeat{ExtraFrame::Kind::Text, heartbeat_frame()};
   std::size_t next_step = 0;
-  auto step_due = start + std::chrono::milliseconds(
-                              plan.steps.empty() ? 0 : plan.steps.front().delay_ms);
+  bool close_sent = false;
+  auto step_due =
+      start + std::chrono::milliseconds(plan.steps.empty() ? 0 : plan.steps.front().delay_ms);
 
   while (!queue->closed) {
     auto now = Clock::now();
@@ -225,6 +229,7 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
         drop(ws.next_layer());
       } else {
         std::tie(ec) = co_await ws.async_close(websocket::close_code::normal, kNoThrow);
+        close_sent = !ec;
       }
       break;
     }
@@ -257,7 +262,13 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
     }
   }
   platform.unsubscribe(subscription);
-  // The reader still holds the stream; wait for it to notice the end.
+  // After a close frame the client has a moment to answer it; then the
+  // connection goes. The reader still holds the stream, so wait for it to
+  // notice the end.
+  if (!queue->closed && close_sent) {
+    queue->wake.expires_after(kCloseGrace);
+    co_await queue->wake.async_wait(kNoThrow);
+  }
   if (!queue->closed) {
     drop(ws.next_layer());
   }
@@ -287,8 +298,7 @@ asio::awaitable<void> serve(Stream stream, std::shared_ptr<ServerState> state, l
     if (websocket::is_upgrade(message)) {
       auto outcome = state->platform.open_push(request);
       if (auto* plan = std::get_if<PushPlan>(&outcome)) {
-        co_await run_push(std::move(stream), std::move(message), std::move(*plan),
-                          state->platform);
+        co_await run_push(std::move(stream), std::move(message), std::move(*plan), state->platform);
         co_return;
       }
       const auto& refusal = std::get<HttpReply>(outcome);
@@ -377,7 +387,9 @@ Server::~Server() {
   state_->acceptor.close(ignored);
 }
 
-unsigned short Server::port() const { return state_->acceptor.local_endpoint().port(); }
+unsigned short Server::port() const {
+  return state_->acceptor.local_endpoint().port();
+}
 
 std::string Server::base_url() const {
   return fmt::format("{}://{}:{}{}", state_->options.tls ? "https" : "http",

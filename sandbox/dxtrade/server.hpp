@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <memory>
+#include <string>
 
 #include "broker/result.hpp"
 #include "dxtrade/scenario.hpp"
@@ -14,9 +13,9 @@ namespace quorvane::sandbox::dxtrade {
 
 struct ServerOptions {
   std::string address = "127.0.0.1";
-  unsigned short port = 0;                          // 0: the system picks a free port
-  std::shared_ptr<boost::asio::ssl::context> tls;   // none: plain HTTP and WS
-  std::shared_ptr<RequestLog> request_log;          // none: nothing logged
+  unsigned short port = 0;                         // 0: the system picks a free port
+  std::shared_ptr<boost::asio::ssl::context> tls;  // none: plain HTTP and WS
+  std::shared_ptr<RequestLog> request_log;         // none: nothing logged
 };
 
 struct ServerState;

@@ -1,5 +1,6 @@
 #include "tls/test_ca.hpp"
 
+#include <fmt/format.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -8,7 +9,6 @@
 
 #include <boost/asio/buffer.hpp>
 #include <boost/system/system_error.hpp>
-#include <fmt/format.h>
 
 namespace quorvane::sandbox::tls {
 
@@ -135,8 +135,7 @@ Result<std::shared_ptr<boost::asio::ssl::context>> server_context(
                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                          ssl::context::no_tlsv1_1);
     context->use_certificate_chain(boost::asio::buffer(certificates.server_certificate_pem));
-    context->use_private_key(boost::asio::buffer(certificates.server_key_pem),
-                             ssl::context::pem);
+    context->use_private_key(boost::asio::buffer(certificates.server_key_pem), ssl::context::pem);
     return context;
   } catch (const boost::system::system_error& error) {
     return BrokerError::io(fmt::format("cannot set up TLS: {}", error.what()));

@@ -91,13 +91,19 @@ ChildProcess::~ChildProcess() {
   }
 }
 
+void ChildProcess::reap(int status, const struct rusage& usage) {
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  peak_rss_kb_ = usage.ru_maxrss;
+}
+
 bool ChildProcess::running() {
   if (status_ || pid_ <= 0) {
     return false;
   }
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  struct rusage usage {};
+  if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+    reap(status, usage);
     return false;
   }
   return true;

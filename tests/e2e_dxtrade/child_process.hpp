@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -28,10 +29,15 @@ class ChildProcess {
   std::optional<int> wait_for(std::chrono::milliseconds limit);
   void terminate();
   bool running();
+  // The largest resident set the program itself reached, once it has ended.
+  long peak_rss_kb() const { return peak_rss_kb_; }
 
  private:
+  void reap(int status, const struct rusage& usage);
+
   pid_t pid_ = -1;
   std::optional<int> status_;
+  long peak_rss_kb_ = 0;
 };
 
 std::string read_file(const std::filesystem::path& path);

@@ -8,6 +8,20 @@
 
 namespace quorvane::testing {
 
+namespace {
+
+// The keyring daemon may claim its bus name a moment after the session
+// script goes on; a client that asks earlier gets a second, locked daemon
+// started by bus activation. Asking whether the name has an owner starts
+// nothing.
+constexpr const char* kAfterKeyringIsUp =
+    "for _ in $(seq 1 200); do "
+    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+    "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null "
+    "| grep -q 'boolean true' && break; sleep 0.01; done; exec \"$0\" \"$@\"";
+
+}  // namespace
+
 CliRun run_cli(const std::filesystem::path& folder, const std::string& base_url,
                const std::string& account_toml, const CliOptions& options) {
   const auto config = folder / "config.toml";
@@ -20,8 +34,8 @@ CliRun run_cli(const std::filesystem::path& folder, const std::string& base_url,
   environment.emplace("QUORVANE_PRIVATE_BUS", std::nullopt);
   environment.emplace("QUORVANE_DXTRADE_DELAY_SCALE", fmt::format("{}", options.delay_scale));
   const auto started = std::chrono::steady_clock::now();
-  ChildProcess cli({QUORVANE_SECRET_SERVICE_SCRIPT, QUORVANE_CLI_PATH, "--config", config.string(),
-                    options.command},
+  ChildProcess cli({QUORVANE_SECRET_SERVICE_SCRIPT, "/bin/sh", "-c", kAfterKeyringIsUp,
+                    QUORVANE_CLI_PATH, "--config", config.string(), options.command},
                    environment, folder / "cli.out", folder / "cli.err");
   CliRun run;
   run.exit_status = cli.wait_for(options.limit);

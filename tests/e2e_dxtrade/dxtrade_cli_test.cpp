@@ -111,7 +111,7 @@ TEST_F(DxTradeCli, EachReportPrintsTheSandboxAccount) {
        {"=== Account Status ===", "Account:  DXP-1001", "Type:     Paper", "Currency: USD",
         "Equity:", "101234.50", "Positions: 2", "Orders:    2"}},
       {"positions", {"Symbol", "AAPL", "MSFT", "100.0", "-20.0"}},
-      {"orders", {"TSLA", "AAPL"}},
+      {"orders", {"TSLA", "LIMIT", "240.50", "SELL", "STOP", "-50.0"}},
       {"accounts", {"DXP-1001", "DXP-1002", "DXL-2001"}},
   };
   for (const auto& c : cases) {
@@ -323,12 +323,14 @@ TEST_F(DxTradeCli, HttpsAndWssTrustTheTestCaThroughSslCertFile) {
   // Without the CA the certificate is not trusted and nothing is sent.
   const std::size_t before = requests.size();
   CliOptions untrusted;
-  untrusted.environment["SSL_CERT_FILE"] = (folder.path() / "no-such-ca.pem").string();
+  untrusted.environment["SSL_CERT_FILE"] = std::nullopt;
+  untrusted.environment["SSL_CERT_DIR"] = std::nullopt;
   const CliRun refused = run_cli(folder.path(), sandbox.url(), "id = \"DXP-1001\"", untrusted);
   EXPECT_EQ(refused.exit_status, 1);
   const auto lines = error_lines(refused.err);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("Connection failed: HTTP error: ")) << refused.err;
+  EXPECT_NE(lines.back().find("certificate"), std::string::npos) << refused.err;
   EXPECT_EQ(sandbox.requests().size(), before);
 }
 

@@ -5,10 +5,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
 #include "net/test_server.hpp"
+#include "sandbox_process.hpp"
 
 namespace quorvane {
 namespace {
@@ -210,6 +212,50 @@ TEST(PushConnection, UnreachableServerIsAWebSocketError) {
   auto bad = connect_push_stream("http://127.0.0.1:1", "a=b\nc", short_settings());
   ASSERT_FALSE(bad.ok());
   EXPECT_TRUE(bad.error().message().starts_with("Failed to build WS request: "));
+}
+
+// Restores an environment variable when the test ends.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    set(value);
+  }
+  ~ScopedVariable() { set(old_); }
+
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_, value->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(PushConnection, WssVerifiesTheServerAgainstTheTrustStore) {
+  testing::TempDir folder;
+  testing::Sandbox sandbox(folder.path(), testing::default_scenario(), testing::Transport::Tls);
+  {
+    ScopedVariable no_file("SSL_CERT_FILE", std::nullopt);
+    ScopedVariable no_dir("SSL_CERT_DIR", std::nullopt);
+    auto untrusted = connect_push_stream(sandbox.url(), "", short_settings());
+    ASSERT_FALSE(untrusted.ok());
+    EXPECT_NE(untrusted.error().message().find("certificate verify failed"), std::string::npos)
+        << untrusted.error().message();
+  }
+  // Trusted, the exchange gets as far as the platform, which wants a session.
+  ScopedVariable ca("SSL_CERT_FILE", sandbox.ca_file().string());
+  for (const std::string base_url :
+       {sandbox.url(), "https://localhost:" + std::to_string(sandbox.port())}) {
+    auto trusted = connect_push_stream(base_url, "", short_settings());
+    ASSERT_FALSE(trusted.ok()) << base_url;
+    EXPECT_EQ(trusted.error().message().substr(0, 15), "HTTP error: 401") << base_url;
+  }
 }
 
 TEST(PushReader, SendsEventsAndIdleAndClosesTheChannelWhenTheServerCloses) {

@@ -15,9 +15,12 @@ TEST(AtmosphereFrames, LengthPrefixCountsUtf16CodeUnits) {
   const Case cases[] = {
       {"", "0|"},
       {"{\"a\":1}", "7|{\"a\":1}"},
-      {"caf\xc3\xa9", "4|caf\xc3\xa9"},                  // é: two bytes, one unit
-      {"\xe2\x82\xac" "5", "2|\xe2\x82\xac" "5"},        // €: three bytes, one unit
-      {"\xf0\x9f\x98\x80!", "3|\xf0\x9f\x98\x80!"},      // emoji: four bytes, a surrogate pair
+      {"caf\xc3\xa9", "4|caf\xc3\xa9"},  // é: two bytes, one unit
+      {"\xe2\x82\xac"
+       "5",
+       "2|\xe2\x82\xac"
+       "5"},                                         // €: three bytes, one unit
+      {"\xf0\x9f\x98\x80!", "3|\xf0\x9f\x98\x80!"},  // emoji: four bytes, a surrogate pair
       {"a|b", "3|a|b"},
   };
   for (const auto& c : cases) {

@@ -113,7 +113,9 @@ std::vector<nlohmann::json> SandboxProcess::request_log() const {
   return entries;
 }
 
-std::string SandboxProcess::error_output() const { return read_text(folder_ / "stderr.txt"); }
+std::string SandboxProcess::error_output() const {
+  return read_text(folder_ / "stderr.txt");
+}
 
 int SandboxProcess::stop() {
   if (pid_ <= 0) {

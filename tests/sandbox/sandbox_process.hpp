@@ -4,10 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvane::testing {
 
@@ -21,9 +20,9 @@ class SandboxProcess {
   // Starts the sandbox with the scenario document and waits until it
   // listens; fails the calling test (and returns null) when it does not come
   // up within 20 seconds.
-  static std::unique_ptr<SandboxProcess> start(const nlohmann::json& scenario,
-                                               Transport transport = Transport::Plain,
-                                               const std::vector<std::string>& extra_arguments = {});
+  static std::unique_ptr<SandboxProcess> start(
+      const nlohmann::json& scenario, Transport transport = Transport::Plain,
+      const std::vector<std::string>& extra_arguments = {});
   ~SandboxProcess();
   SandboxProcess(const SandboxProcess&) = delete;
   SandboxProcess& operator=(const SandboxProcess&) = delete;

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "dxtrade/scenario.hpp"
 #include "sandbox_process.hpp"
@@ -18,7 +17,8 @@ using namespace std::chrono_literals;
 json document_with(const json& changes) {
   json dxtrade = sandbox::dxtrade::default_scenario();
   // Text outside ASCII, so that byte and UTF-16 counts differ.
-  dxtrade["instruments"][0]["description"] = "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale \xe2\x82\xac";
+  dxtrade["instruments"][0]["description"] =
+      "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale \xe2\x82\xac";
   dxtrade["quotes"][0]["symbol"] = "\xf0\x9f\x9a\x80ROCKET";
   dxtrade.merge_patch(changes);
   return {{"dxtrade", dxtrade}};
@@ -66,7 +66,8 @@ std::vector<std::vector<std::string>> frame_types(const std::vector<TestFrame>& 
 
 std::optional<json> first_message(const std::vector<TestFrame>& frames, const std::string& type) {
   for (const auto& frame : frames) {
-    for (const auto& message : cut_length_prefixed(frame.data).value_or(std::vector<std::string>{})) {
+    for (const auto& message :
+         cut_length_prefixed(frame.data).value_or(std::vector<std::string>{})) {
       auto parsed = json::parse(message, nullptr, false);
       if (parsed.is_object() && parsed.value("type", "") == type) {
         return parsed;
@@ -88,13 +89,18 @@ TEST(SandboxPush, HandshakeThenInitialMessagesThenHeartbeats) {
   const auto& frames = push->frames();
   ASSERT_GE(frames.size(), 8u);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(frames[0].data, match,
-                               std::regex(R"((\d+)\|([0-9a-f-]{36})\|150\|X\|)")))
+  ASSERT_TRUE(
+      std::regex_match(frames[0].data, match, std::regex(R"((\d+)\|([0-9a-f-]{36})\|150\|X\|)")))
       << frames[0].data;
   EXPECT_EQ(std::stoul(match[1]), frames[0].data.size() - match[1].length() - 1);
 
-  Types expected = {{"ACCOUNTS"}, {"ZARO_DEFAULT_BROKERAGE_ROUTING"}, {"INSTRUMENTS"},
-                    {"ACCOUNT_METRICS"}, {"POSITIONS"}, {"ORDERS"}, {"QUOTE", "QUOTE", "QUOTE"}};
+  Types expected = {{"ACCOUNTS"},
+                    {"ZARO_DEFAULT_BROKERAGE_ROUTING"},
+                    {"INSTRUMENTS"},
+                    {"ACCOUNT_METRICS"},
+                    {"POSITIONS"},
+                    {"ORDERS"},
+                    {"QUOTE", "QUOTE", "QUOTE"}};
   EXPECT_EQ(frame_types(frames), expected);
   std::size_t heartbeats = 0;
   for (const auto& frame : frames) {
@@ -198,12 +204,11 @@ TEST(SandboxPush, SwitchPushesOnOpenConnectionAndNextConnectionStartsThere) {
 TEST(SandboxPush, RouteSetThroughUserSettingsReachesTheNextConnection) {
   auto setup = set_up();
   ASSERT_TRUE(setup.sandbox);
-  auto reply = setup.web->request(
-      "PUT", "/api/userSettings",
-      {{"Content-Type", "application/json; charset=UTF-8"},
-       {"X-CSRF-Token", setup.session.csrf_token},
-       {"Cookie", setup.session.cookie}},
-      R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"ARCA"}})");
+  auto reply = setup.web->request("PUT", "/api/userSettings",
+                                  {{"Content-Type", "application/json; charset=UTF-8"},
+                                   {"X-CSRF-Token", setup.session.csrf_token},
+                                   {"Cookie", setup.session.cookie}},
+                                  R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"ARCA"}})");
   ASSERT_EQ(reply.status, 200u);
   auto push = setup.connect();
   push->run_until_frames(3, 5s);
@@ -213,13 +218,15 @@ TEST(SandboxPush, RouteSetThroughUserSettingsReachesTheNextConnection) {
 }
 
 TEST(SandboxPush, OmittedAccountsAndExtraFrames) {
-  auto setup = set_up(
-      {{"push",
-        {{"faults",
-          {{{"omit_accounts", true},
-            {"frames_before",
-             {"garbage{", {{"binary_hex", "00ff"}}, {{"message", {{"type", "TRADE"}, {"body", json::array()}}}}}},
-            {"frames_after", {{{"text", "36|0f8c6d2e-3b1a-4c5d-9e7f-123456789abc"}}}}}}}}}});
+  auto setup =
+      set_up({{"push",
+               {{"faults",
+                 {{{"omit_accounts", true},
+                   {"frames_before",
+                    {"garbage{",
+                     {{"binary_hex", "00ff"}},
+                     {{"message", {{"type", "TRADE"}, {"body", json::array()}}}}}},
+                   {"frames_after", {{{"text", "36|0f8c6d2e-3b1a-4c5d-9e7f-123456789abc"}}}}}}}}}});
   ASSERT_TRUE(setup.sandbox);
   auto push = setup.connect();
   push->run_until_frames(11, 5s);
@@ -252,14 +259,22 @@ TEST(SandboxPush, CloseFaultEndsOnlyTheNamedConnections) {
   }
 }
 
-TEST(SandboxPush, DelayHoldsBackItsMessage) {
-  auto setup = set_up({{"push", {{"faults", {{"delays_ms", {{"ACCOUNTS", 1500}}}}}}}});
+TEST(SandboxPush, DelaysHoldBackMessagesAndExtraFrames) {
+  auto setup = set_up({{"push",
+                        {{"faults",
+                          {{"delays_ms", {{"ACCOUNTS", 1500}}},
+                           {"frames_after",
+                            {{{"message", {{"type", "SUMMARY"}, {"body", json::array()}}},
+                              {"delay_ms", 800}}}}}}}}});
   ASSERT_TRUE(setup.sandbox);
   auto push = setup.connect();
   push->run_for(500ms);
   EXPECT_FALSE(first_message(push->frames(), "ACCOUNTS"));
   push->run_until_frames(8, 5s);
   EXPECT_TRUE(first_message(push->frames(), "ACCOUNTS"));
+  EXPECT_FALSE(first_message(push->frames(), "SUMMARY"));
+  push->run_until_frames(9, 5s);
+  EXPECT_TRUE(first_message(push->frames(), "SUMMARY"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "dxtrade/scenario.hpp"
 #include "process_runner.hpp"
@@ -35,8 +34,8 @@ TEST(SandboxTls, HttpsAndWssVerifyAgainstTheWrittenCa) {
   ASSERT_EQ(push.upgrade_status(), 101u);
   push.run_until_frames(2, 5s);
   ASSERT_GE(push.frames().size(), 2u);
-  EXPECT_TRUE(std::regex_match(push.frames()[0].data,
-                               std::regex(R"(\d+\|[0-9a-f-]{36}\|60000\|X\|)")));
+  EXPECT_TRUE(
+      std::regex_match(push.frames()[0].data, std::regex(R"(\d+\|[0-9a-f-]{36}\|60000\|X\|)")));
   EXPECT_EQ(sandbox->request_log().back()["tls"], true);
 }
 
@@ -46,8 +45,11 @@ TEST(SandboxTls, CurlTrustsTheSandboxOnlyThroughSslCertFile) {
   for (const char* host : {"localhost", "127.0.0.1"}) {
     std::string url = "https://" + std::string(host) + ":" + std::to_string(sandbox->port()) + "/";
     std::vector<std::string> arguments = {"-sS", "-o", "/dev/null", "-w", "%{http_code}", url};
-    auto trusted =
-        run_process("/usr/bin/curl", arguments, {{"SSL_CERT_FILE", sandbox->ca_file().string()}});
+    // curl prefers CURL_CA_BUNDLE and SSL_CERT_DIR when they are set.
+    auto trusted = run_process("/usr/bin/curl", arguments,
+                               {{"SSL_CERT_FILE", sandbox->ca_file().string()},
+                                {"CURL_CA_BUNDLE", std::nullopt},
+                                {"SSL_CERT_DIR", std::nullopt}});
     EXPECT_EQ(trusted.exit_status, 0) << trusted.err;
     EXPECT_EQ(trusted.out, "200");
     auto untrusted = run_process("/usr/bin/curl", arguments);

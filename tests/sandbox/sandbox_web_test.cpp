@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "dxtrade/scenario.hpp"
@@ -132,8 +131,8 @@ TEST(SandboxWeb, UnknownPathsAndMethodsAreRefused) {
     unsigned status;
   };
   const Case cases[] = {
-      {"GET", "/api/nothing", 404},       {"GET", "/index.html", 404},
-      {"GET", "//api/auth/login", 404},   {"GET", "/api/auth/login", 405},
+      {"GET", "/api/nothing", 404},         {"GET", "/index.html", 404},
+      {"GET", "//api/auth/login", 404},     {"GET", "/api/auth/login", 405},
       {"DELETE", "/api/userSettings", 405}, {"POST", "/", 405},
       {"GET", "/client/connector", 400},
   };
@@ -146,8 +145,8 @@ TEST(SandboxWeb, UnknownPathsAndMethodsAreRefused) {
 TEST(SandboxWeb, BasePathServesOnlyBelowIt) {
   auto sandbox = start_sandbox({{"base_path", "/platform/"}});
   ASSERT_TRUE(sandbox);
-  EXPECT_EQ(sandbox->base_url(), "http://127.0.0.1:" + std::to_string(sandbox->port()) +
-                                     "/platform");
+  EXPECT_EQ(sandbox->base_url(),
+            "http://127.0.0.1:" + std::to_string(sandbox->port()) + "/platform");
   TestHttpConnection connection(sandbox->port());
   EXPECT_EQ(connection.request("GET", "/platform").status, 200u);
   EXPECT_EQ(connection.request("GET", "/platform/").status, 200u);
@@ -169,14 +168,16 @@ TEST(SandboxWeb, UserSettingsStoreWhatIsPutOrPosted) {
   HeaderList headers = {{"Content-Type", "application/json; charset=UTF-8"},
                         {"X-CSRF-Token", session.csrf_token},
                         {"Cookie", session.cookie}};
-  TestReply put = connection.request("PUT", "/api/userSettings", headers,
-                                     R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART"}})");
+  TestReply put =
+      connection.request("PUT", "/api/userSettings", headers,
+                         R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART"}})");
   EXPECT_EQ(put.status, 200u);
-  TestReply post = connection.request("POST", "/api/userSettings", headers,
-                                      R"({"settings":{"theme":"dark"}})");
+  TestReply post =
+      connection.request("POST", "/api/userSettings", headers, R"({"settings":{"theme":"dark"}})");
   ASSERT_EQ(post.status, 200u);
-  EXPECT_EQ(json::parse(post.body),
-            json::parse(R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART","theme":"dark"}})"));
+  EXPECT_EQ(
+      json::parse(post.body),
+      json::parse(R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART","theme":"dark"}})"));
   EXPECT_EQ(connection.request("PUT", "/api/userSettings", headers, R"({"other":1})").status, 400u);
   headers[1].second = "stale";
   EXPECT_EQ(connection.request("PUT", "/api/userSettings", headers, R"({"settings":{}})").status,
@@ -224,7 +225,8 @@ TEST(SandboxWeb, RequestLogKeepsEveryHeaderAsSent) {
 TEST(SandboxWeb, HttpFaultsReplaceRepliesForTheirCount) {
   auto sandbox = start_sandbox(
       {{"http_faults",
-        {{"login", {{"status", 503}, {"body", "down"}, {"content_type", "text/plain"}, {"times", 1}}},
+        {{"login",
+          {{"status", 503}, {"body", "down"}, {"content_type", "text/plain"}, {"times", 1}}},
          {"start_page", {{"delay_ms", 300}}}}}});
   ASSERT_TRUE(sandbox);
   TestHttpConnection connection(sandbox->port());
@@ -242,12 +244,38 @@ TEST(SandboxWeb, HttpFaultsReplaceRepliesForTheirCount) {
   EXPECT_EQ(json::parse(second.body)["loginInfoTO"]["successful"], true);
 }
 
+TEST(SandboxWeb, RepliesAreGzippedOnlyForClientsThatAcceptIt) {
+  for (bool compress : {true, false}) {
+    auto sandbox = start_sandbox({{"compress_replies", compress}});
+    ASSERT_TRUE(sandbox);
+    TestHttpConnection connection(sandbox->port());
+    const std::string login = R"({"password":"demo","username":"demo"})";
+    TestReply gzipped = connection.request("POST", "/api/auth/login",
+                                           {{"Accept-Encoding", "gzip, deflate, br, zstd"}}, login);
+    TestReply plain = connection.request("POST", "/api/auth/login", {}, login);
+    EXPECT_EQ(gzipped.all("Content-Encoding"),
+              compress ? std::vector<std::string>{"gzip"} : std::vector<std::string>{});
+    EXPECT_EQ(gzipped.body.starts_with("\x1f\x8b"), compress);
+    EXPECT_TRUE(plain.all("Content-Encoding").empty());
+    EXPECT_EQ(json::parse(plain.body)["loginInfoTO"]["successful"], true);
+  }
+}
+
 TEST(SandboxWeb, StopsWithStatusZeroOnSigterm) {
-  auto sandbox = start_sandbox();
-  ASSERT_TRUE(sandbox);
-  TestHttpConnection connection(sandbox->port());
-  log_in(connection);
-  EXPECT_EQ(sandbox->stop(), 0);
+  // At once after the ready file, and after traffic with a push connection open.
+  for (bool with_traffic : {false, true}) {
+    auto sandbox = start_sandbox();
+    ASSERT_TRUE(sandbox);
+    std::unique_ptr<TestPushClient> push;
+    if (with_traffic) {
+      TestHttpConnection connection(sandbox->port());
+      WebSession session = log_in(connection);
+      push = std::make_unique<TestPushClient>(sandbox->port(), connector_target(),
+                                              HeaderList{{"Cookie", session.cookie}});
+      push->run_until_frames(2, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(sandbox->stop(), 0) << with_traffic;
+  }
 }
 
 TEST(SandboxWeb, BadScenarioEndsWithStatusOneAndItsReason) {

@@ -37,9 +37,12 @@ TEST(SandboxScenario, MistakesAreRefusedWithTheirPlace) {
   };
   const Case cases[] = {
       {R"({"accounts":[]})", "scenario: the dxtrade scenario has no credentials"},
-      {R"({"credentials":[],"acounts":[]})", "scenario: unknown key \"acounts\" in the dxtrade scenario"},
-      {R"({"credentials":[],"accounts":[{"paperMoney":true}]})", "scenario: an account has no \"id\""},
-      {R"({"credentials":[],"accounts":[{"id":"A"},{"id":"A"}]})", "scenario: account A is listed twice"},
+      {R"({"credentials":[],"acounts":[]})",
+       "scenario: unknown key \"acounts\" in the dxtrade scenario"},
+      {R"({"credentials":[],"accounts":[{"paperMoney":true}]})",
+       "scenario: an account has no \"id\""},
+      {R"({"credentials":[],"accounts":[{"id":"A"},{"id":"A"}]})",
+       "scenario: account A is listed twice"},
       {R"({"credentials":[],"accounts":[{"id":"A"}],"current_account":"B"})",
        "scenario: current_account B is not among the accounts"},
       {R"({"credentials":[],"http_faults":{"logon":{"status":500}}})",

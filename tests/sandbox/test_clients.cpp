@@ -1,5 +1,7 @@
 #include "test_clients.hpp"
 
+#include <strings.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -14,8 +16,6 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <strings.h>
-
 #include <variant>
 
 namespace quorvane::testing {
@@ -109,8 +109,7 @@ struct TestHttpConnection::Impl {
   unsigned short port = 0;
 };
 
-TestHttpConnection::TestHttpConnection(unsigned short port,
-                                       std::optional<std::filesystem::path> ca)
+TestHttpConnection::TestHttpConnection(unsigned short port, std::optional<std::filesystem::path> ca)
     : impl_(std::make_unique<Impl>()) {
   impl_->port = port;
   if (ca) {
@@ -228,7 +227,9 @@ TestPushClient::TestPushClient(unsigned short port, const std::string& target,
 
 TestPushClient::~TestPushClient() = default;
 
-unsigned TestPushClient::upgrade_status() const { return impl_->status; }
+unsigned TestPushClient::upgrade_status() const {
+  return impl_->status;
+}
 
 void TestPushClient::run_for(std::chrono::milliseconds duration) {
   impl_->io.restart();
@@ -244,9 +245,13 @@ void TestPushClient::run_until_frames(std::size_t count, std::chrono::millisecon
   }
 }
 
-const std::vector<TestFrame>& TestPushClient::frames() const { return impl_->frames; }
+const std::vector<TestFrame>& TestPushClient::frames() const {
+  return impl_->frames;
+}
 
-bool TestPushClient::closed() const { return impl_->closed; }
+bool TestPushClient::closed() const {
+  return impl_->closed;
+}
 
 std::string connector_target(const std::string& base_path) {
   return base_path +
@@ -306,11 +311,9 @@ WebSession log_in(TestHttpConnection& connection, const std::string& base_path,
   }
   session.cookie = merge_cookies("", page);
   std::string body = "{\"password\":\"" + password + "\",\"username\":\"" + username + "\"}";
-  TestReply login =
-      connection.request("POST", base_path + "/api/auth/login",
-                         {{"Content-Type", "application/json; charset=UTF-8"},
-                          {"Cookie", session.cookie}},
-                         body);
+  TestReply login = connection.request(
+      "POST", base_path + "/api/auth/login",
+      {{"Content-Type", "application/json; charset=UTF-8"}, {"Cookie", session.cookie}}, body);
   session.cookie = merge_cookies(session.cookie, login);
   if (login_reply) {
     *login_reply = login;

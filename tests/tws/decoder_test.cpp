@@ -77,8 +77,6 @@ TEST(Decoder, SmallMessages) {
   EXPECT_EQ(commission.commission, 1.25);
   EXPECT_EQ(commission.currency, "USD");
   EXPECT_EQ(commission.realizedPNL, std::nullopt);
-
-  EXPECT_EQ(decode_as<CurrentTime>(message({"49", "1", "1745600000"}), 193).time, 1745600000);
 }
 
 TEST(Decoder, ErrorMessageDecodesEscapesAndKeepsCode) {

@@ -135,14 +135,6 @@ Message read_version_only(FieldReader& r) {
   return Message{};
 }
 
-template <typename Message>
-Message read_version_and_request(FieldReader& r) {
-  r.skip(1);
-  Message m;
-  m.reqId = r.read_int();
-  return m;
-}
-
 std::string_view message_name(InMessage id) {
   switch (id) {
     case InMessage::OrderStatus:
@@ -157,12 +149,8 @@ std::string_view message_name(InMessage id) {
       return "execution";
     case InMessage::ManagedAccounts:
       return "managed accounts";
-    case InMessage::CurrentTime:
-      return "current time";
     case InMessage::OpenOrderEnd:
       return "open order end";
-    case InMessage::ExecutionDataEnd:
-      return "execution end";
     case InMessage::CommissionReport:
       return "commission report";
     case InMessage::Position:
@@ -196,14 +184,8 @@ IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
       return read_execution(r, server_version);
     case InMessage::ManagedAccounts:
       return read_managed_accounts(r);
-    case InMessage::CurrentTime: {
-      r.skip(1);
-      return CurrentTime{r.read_long()};
-    }
     case InMessage::OpenOrderEnd:
       return read_version_only<OpenOrderEnd>(r);
-    case InMessage::ExecutionDataEnd:
-      return read_version_and_request<ExecutionDetailsEnd>(r);
     case InMessage::CommissionReport:
       return read_commission_report(r);
     case InMessage::Position:
@@ -213,7 +195,8 @@ IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
     case InMessage::AccountSummary:
       return read_account_summary(r);
     case InMessage::AccountSummaryEnd:
-      return read_version_and_request<AccountSummaryEnd>(r);
+      r.skip(1);  // message version
+      return AccountSummaryEnd{r.read_int()};
     case InMessage::PnL:
       return read_pnl(r);
     default:

@@ -14,6 +14,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // characters other than tab; such a pair can go on the wire unchanged.
 bool is_sendable_header(std::string_view name, std::string_view value);
 
+// The text without leading and trailing blanks, tabs and line breaks.
+std::string trim_whitespace(std::string_view text);
+
 // ASCII case-insensitive comparison, as header names compare.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 

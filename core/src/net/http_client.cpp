@@ -30,15 +30,6 @@ bool global_init_succeeded() {
   return ok;
 }
 
-std::string trimmed(std::string_view text) {
-  const auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) {
-    return {};
-  }
-  const auto end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -55,7 +46,8 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
   }
   const auto colon = line.find(':');
   if (colon != std::string_view::npos) {
-    headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    headers.emplace_back(trim_whitespace(line.substr(0, colon)),
+                         trim_whitespace(line.substr(colon + 1)));
   }
   return line.size();
 }

@@ -322,12 +322,6 @@ struct OpenOrderEnd {};
 struct AccountSummaryEnd {
   int reqId = 0;
 };
-struct ExecutionDetailsEnd {
-  int reqId = 0;
-};
-struct CurrentTime {
-  std::int64_t time = 0;
-};
 
 // A message whose identifier this library does not read; skipped.
 struct UnhandledMessage {
@@ -335,9 +329,9 @@ struct UnhandledMessage {
 };
 
 using IncomingMessage =
-    std::variant<OpenOrder, OrderStatus, ExecutionDetails, ExecutionDetailsEnd, CommissionReport,
-                 Position, PositionEnd, AccountSummaryItem, AccountSummaryEnd, PnL, Notice,
-                 ManagedAccounts, NextValidId, OpenOrderEnd, CurrentTime, UnhandledMessage>;
+    std::variant<OpenOrder, OrderStatus, ExecutionDetails, CommissionReport, Position, PositionEnd,
+                 AccountSummaryItem, AccountSummaryEnd, PnL, Notice, ManagedAccounts, NextValidId,
+                 OpenOrderEnd, UnhandledMessage>;
 
 // Items of the subscriptions.
 using OpenOrdersItem = std::variant<OpenOrder, OrderStatus>;

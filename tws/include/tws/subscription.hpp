@@ -42,11 +42,6 @@ class ChannelBase {
     ready_.notify_all();
   }
 
-  bool ended() const {
-    std::lock_guard lock(mutex_);
-    return ended_;
-  }
-
  protected:
   mutable std::mutex mutex_;
   std::condition_variable ready_;

@@ -2,20 +2,9 @@
 
 #include <string_view>
 
+#include "net/header_list.hpp"
+
 namespace quorvane {
-
-namespace {
-
-std::string trimmed(std::string_view text) {
-  const auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) {
-    return {};
-  }
-  const auto end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-}  // namespace
 
 void store_set_cookies(CookieMap& jar, const HttpResponse& response) {
   for (const std::string& header : response.header_values("set-cookie")) {
@@ -24,7 +13,8 @@ void store_set_cookies(CookieMap& jar, const HttpResponse& response) {
     if (equals == std::string_view::npos) {
       continue;
     }
-    jar.insert_or_assign(trimmed(pair.substr(0, equals)), trimmed(pair.substr(equals + 1)));
+    jar.insert_or_assign(trim_whitespace(pair.substr(0, equals)),
+                         trim_whitespace(pair.substr(equals + 1)));
   }
 }
 

@@ -51,13 +51,4 @@ password = "demo"
 id = "DXP-1001"
 TOML
 
-# The keyring daemon may claim its bus name a moment after the session starts;
-# asking earlier would start a second, locked one through bus activation.
-scripts/with-secret-service.sh sh -c '
-  for _ in $(seq 1 200); do
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-      grep -q "boolean true" && break
-    sleep 0.01
-  done
-  exec "$@"' sh build/debug/cli/quorvane-cli --config "$work/config.toml" status
+scripts/with-secret-service.sh build/debug/cli/quorvane-cli --config "$work/config.toml" status

@@ -11,7 +11,10 @@ cd "$(dirname "$0")/.."
 build_dir="${1:-build/tsan}"
 tests=(tws_tests core_tests ibkr_connector_tests)
 
-cmake --preset tsan -B "$build_dir" >/dev/null
+# GCC warns that ThreadSanitizer does not model the fences inside Boost.Asio,
+# which the in-process sandbox gateway uses; that is no finding of ours.
+cmake --preset tsan -B "$build_dir" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan" >/dev/null
 cmake --build "$build_dir" --target "${tests[@]}" -j "$(nproc)"
 
 # Stop at the first report, with both stacks of a lock-order inversion.

@@ -25,4 +25,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The daemon claims its bus name a moment after it forks; a client asking
+# earlier would have D-Bus activate a second, locked keyring.
+for _ in $(seq 1 200); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+    grep -q 'boolean true'; then
+    break
+  fi
+  sleep 0.05
+done
+
 "$@"

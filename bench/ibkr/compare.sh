@@ -27,7 +27,7 @@ cli="$build_dir/cli/quorvane-cli"
 sandbox="$build_dir/sandbox/quorvane-sandbox"
 if [[ ! -x "$cli" || ! -x "$sandbox" ]]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQUORVANE_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build_dir" --target quorvane-cli quorvane-sandbox
 fi
 if [[ ! -d "$here/node_modules/@stoqey/ib" ]]; then
@@ -109,4 +109,6 @@ awk -v cw="$cli_wall" -v cm="$cli_max" -v cr="$cli_rss" \
   printf "%-14s %13.1f ms %11.1f ms %12d KiB\n", "quorvane-cli", cw / 1000, cm / 1000, cr
   printf "%-14s %13.1f ms %11.1f ms %12d KiB\n", "node status.js", nw / 1000, nm / 1000, nr
   printf "%-14s %15.1fx %27.1fx\n", "Node / C++", nw / cw, nr / cr
+  printf "targets: time >= 3x %s, memory >= 5x %s\n", (nw >= 3 * cw) ? "met" : "MISSED",
+         (nr >= 5 * cr) ? "met" : "MISSED"
 }'

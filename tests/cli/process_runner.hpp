@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,14 +14,19 @@ struct EnvChange {
 };
 
 struct ProcessResult {
-  int exit_status = -1;  // 128 + signal number when killed by a signal
+  int exit_status = -1;    // 128 + signal number when killed by a signal
+  bool timed_out = false;  // killed, with its process group, at the time limit
   std::string out;
   std::string err;
+  std::chrono::milliseconds elapsed{0};
+  long peak_rss_kb = 0;  // the largest resident set the program itself reached
 };
 
-// Runs a program to its end with the current environment plus the changes,
-// standard input empty, and collects both output streams.
+// Runs a program in its own process group to its end, or with a limit until
+// the limit passes, with the current environment plus the changes, standard
+// input empty, and collects both output streams.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::vector<EnvChange>& environment = {});
+                          const std::vector<EnvChange>& environment = {},
+                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace quorvane::testing

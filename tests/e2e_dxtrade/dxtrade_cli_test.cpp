@@ -286,8 +286,21 @@ TEST_F(DxTradeCli, StockRouteFallsBackFromPutToPost) {
     TempDir run_folder;
     Sandbox sandbox(run_folder.path(),
                     scenario_with([&](json& dxtrade) { dxtrade["http_faults"] = c.faults; }));
-    const CliRun run = run_cli(run_folder.path(), sandbox.url(), "id = \"DXP-1002\"");
+    CliOptions options;
+    options.environment["QUORVANE_DEBUG"] = "1";
+    const CliRun run = run_cli(run_folder.path(), sandbox.url(), "id = \"DXP-1002\"", options);
     ASSERT_EQ(run.exit_status, 0) << c.name << "\n" << run.err;
+    const std::string settings_url = sandbox.url() + "/api/userSettings";
+    EXPECT_TRUE(has_line(run, "[connect] default_stock_route=None")) << run.err;
+    EXPECT_TRUE(has_line(
+        run, "[connect] Setting missing stock route: PUT " + settings_url +
+                 " body={\"settings\":{\"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK\":\"SMART\"}}"))
+        << run.err;
+    EXPECT_TRUE(has_line(run,
+                         "[connect] userSettings PUT failed (will retry with POST): HTTP "
+                         "error: HTTP 405 from " +
+                             settings_url + ": "))
+        << run.err;
     const auto lines = request_lines(sandbox.requests());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),

@@ -250,7 +250,7 @@ TEST(PushConnection, WssVerifiesTheServerAgainstTheTrustStore) {
   }
   // Trusted, the exchange gets as far as the platform, which wants a session.
   ScopedVariable ca("SSL_CERT_FILE", sandbox.ca_file().string());
-  for (const std::string base_url :
+  for (const std::string& base_url :
        {sandbox.url(), "https://localhost:" + std::to_string(sandbox.port())}) {
     auto trusted = connect_push_stream(base_url, "", short_settings());
     ASSERT_FALSE(trusted.ok()) << base_url;

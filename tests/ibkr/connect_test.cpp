@@ -59,9 +59,9 @@ TEST(IbkrConnectTest, EachConnectOfTheProcessTakesTheNextClientId) {
   }
   ASSERT_FALSE(third);
   EXPECT_EQ(third.error().kind(), BrokerError::Kind::Config);
-  EXPECT_TRUE(third.error().message().starts_with(
-      fmt::format("Failed to connect to TWS/Gateway at 127.0.0.1:{} (client_id={}): ",
-                  refusing.port(), ids[0] + 2)))
+  EXPECT_TRUE(third.error().message().starts_with(fmt::format(
+      "Failed to connect to TWS/Gateway at 127.0.0.1:{} (client_id={}): ", refusing.port(),
+      ids[0] + 2)))
       << third.error().message();
 }
 
@@ -196,8 +196,8 @@ TEST(IbkrConnectTest, DisconnectLeavesOnlyTheOperationsThatNeedNoClient) {
       {"fetch_positions", [&] { return error_of(broker.fetch_positions()); }, gone},
       {"fetch_open_orders", [&] { return error_of(broker.fetch_open_orders()); }, gone},
       {"switch_account", [&] { return error_of(broker.switch_account("U222")); }, std::nullopt},
-      {"subscribe_instruments",
-       [&] { return error_of(broker.subscribe_instruments({"AAPL"})); }, std::nullopt},
+      {"subscribe_instruments", [&] { return error_of(broker.subscribe_instruments({"AAPL"})); },
+       std::nullopt},
       {"request_order_history", [&] { return error_of(broker.request_order_history(0, 1)); },
        std::nullopt},
   };

@@ -88,8 +88,8 @@ TEST(IbkrEventStreamTest, EachPnlUpdateSendsMetricsFromTheUpdateAndAFreshSummary
     const char* summary;
     AccountMetrics metrics;
   } cases[] = {
-      {"update with every value", R"({"daily": 12.5, "unrealized": 310, "realized": 42})",
-       nullptr, with_summary},
+      {"update with every value", R"({"daily": 12.5, "unrealized": 310, "realized": 42})", nullptr,
+       with_summary},
       {"flat day", R"({"daily": -3, "unrealized": 0, "realized": 0})", nullptr, flat_day},
       {"no summary for the account", R"({"daily": 12.5, "unrealized": 310, "realized": 42})",
        R"([{"account": "U222", "tag": "NetLiquidation", "value": "5", "currency": "USD"}])",
@@ -194,8 +194,7 @@ TEST(IbkrEventStreamTest, DisconnectRightAfterStartEndsAllThreeThreadsBeforeAnyP
 
 std::size_t thread_count() {
   const std::filesystem::path tasks("/proc/self/task");
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator(tasks), {}));
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));
 }
 
 // Threads of earlier tests may still be on their way out.

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +48,19 @@ int connect_within(int fd, const addrinfo& address, std::chrono::milliseconds ti
   }
   ::fcntl(fd, F_SETFL, flags);
   return error;
+}
+
+// An answer comes as many small messages; a gateway that sends with Nagle's
+// algorithm holds each next one until the previous is acknowledged, so a
+// delayed acknowledgement would stall every answer by tens of milliseconds.
+// The kernel clears the setting again, hence once per read.
+void acknowledge_promptly(int fd) {
+#ifdef TCP_QUICKACK
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+#else
+  (void)fd;
+#endif
 }
 
 }  // namespace
@@ -95,6 +110,11 @@ Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::millisecon
     }
     last_error = connect_within(fd, *a, timeout);
     if (last_error == 0) {
+      // Requests are small and often sent back to back (a cancel, then the
+      // next request); Nagle's algorithm would hold the second one until the
+      // gateway acknowledges the first.
+      const int on = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
       ::freeaddrinfo(found);
       return Socket(fd);
     }
@@ -146,6 +166,7 @@ Result<void> Socket::send_all(std::string_view bytes) {
 
 ReadResult Socket::read_some(char* buffer, std::size_t capacity,
                              std::chrono::milliseconds timeout) {
+  acknowledge_promptly(fd_);
   if (timeout.count() >= 0) {
     const int ready = wait_for(fd_, POLLIN, timeout);
     if (ready == 0) {

@@ -92,11 +92,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
   }
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  // Appended piecewise: GCC 12 at -O3 misreads `"." + string` as an overlapping copy.
-  std::string hidden_name = ".";
-  hidden_name += target.filename().string();
-  hidden_name += ".XXXXXX";
-  std::string temporary = (folder / hidden_name).string();
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) {
     return fail(errno_text());

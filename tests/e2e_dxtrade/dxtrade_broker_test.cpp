@@ -1,0 +1,117 @@
+#include "dxtrade/dxtrade_broker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "dxtrade/auth/dxtrade_connect.hpp"
+#include "sandbox_process.hpp"
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  Result<void> set_secret(const std::string& service, const std::string& user,
+                          const std::string& secret) override {
+    secrets_[service + "/" + user] = secret;
+    return {};
+  }
+  Result<std::string> get_secret(const std::string& service, const std::string& user) override {
+    const auto found = secrets_.find(service + "/" + user);
+    if (found == secrets_.end()) {
+      return BrokerError::config("no entry");
+    }
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::string> secrets_;
+};
+
+class DxTradeBrokerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
+    config.broker.base_url = sandbox.url() + "/";
+    config.account.id = "DXP-1001";
+  }
+
+  testing::TempDir folder;
+  testing::Sandbox sandbox{folder.path(), testing::default_scenario()};
+  MemoryCredentialStore credentials;
+  Config config;
+  DxTradeSettings settings = scaled_dxtrade_settings(0.05);
+};
+
+TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
+  auto connection = connect_dxtrade(config, credentials, settings);
+  ASSERT_TRUE(connection.ok()) << connection.error().display();
+  auto* broker = dynamic_cast<DxTradeBroker*>(connection->broker.get());
+  ASSERT_NE(broker, nullptr);
+  EXPECT_EQ(broker->broker_name(), "dxtrade");
+  EXPECT_EQ(broker->base_url(), sandbox.url());
+  EXPECT_EQ(broker->tracking_id().size(), 36u);
+  EXPECT_EQ(broker->default_stock_route(), std::optional<std::string>("SMART"));
+  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1001"));
+  EXPECT_TRUE(broker->fetch_positions()->empty());
+  EXPECT_TRUE(broker->fetch_open_orders()->empty());
+  EXPECT_EQ(connection->state.positions.size(), 2u);
+
+  const HeaderList headers = xhr_headers(*broker);
+  ASSERT_EQ(headers.size(), 16u);
+  EXPECT_EQ(headers[5],
+            (std::pair<std::string, std::string>{"X-CSRF-Token", broker->csrf_token()}));
+  EXPECT_EQ(headers[6], (std::pair<std::string, std::string>{"X-Atmosphere-tracking-id",
+                                                             broker->tracking_id()}));
+  EXPECT_EQ(headers[15].first, "Cookie");
+  EXPECT_NE(headers[15].second.find("DXTFID="), std::string::npos);
+
+  // The switch stores the account and the cookies its reply sets.
+  ASSERT_TRUE(broker->switch_account("DXP-1002").ok());
+  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1002"));
+  EXPECT_NE(broker->current_cookie_header().find("DXTACCOUNT=DXP-1002"), std::string::npos);
+  // An error status counts as done: the platform answered.
+  ASSERT_TRUE(broker->switch_account("NO-SUCH").ok());
+  EXPECT_EQ(broker->account_id(), std::optional<std::string>("NO-SUCH"));
+
+  const auto refused = broker->place_order("AAPL", "BUY", "LIMIT", 1, 1.0, "DAY", {}, {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(),
+            "config error: place_order is not implemented for DXtrade yet");
+}
+
+TEST_F(DxTradeBrokerTest, EventStreamDeliversIdleAndEndsWhenTheReceiverGoes) {
+  auto connection = connect_dxtrade(config, credentials, settings);
+  ASSERT_TRUE(connection.ok()) << connection.error().display();
+  auto stream = connection->start_event_stream();
+  ASSERT_TRUE(stream.ok());
+  // First what the platform pushed after the switch, then Idle once the
+  // reader has waited 250 ms in silence (the sandbox's heartbeat is rarer).
+  bool switched = false;
+  bool idle = false;
+  while (!idle) {
+    auto taken = stream->events.take_for(3s);
+    ASSERT_EQ(taken.status, TakeStatus::Value);
+    switched = switched || std::holds_alternative<event::AccountSwitched>(*taken.value);
+    idle = std::holds_alternative<event::Idle>(*taken.value);
+  }
+  EXPECT_TRUE(switched);
+  DetachedThread reader = std::move(stream->thread);
+  { auto dropped = std::move(stream->events); }
+  reader.join();
+}
+
+TEST_F(DxTradeBrokerTest, ConnectErrorsBeforeAnyRequest) {
+  MemoryCredentialStore empty;
+  auto no_credentials = connect_dxtrade(config, empty, settings);
+  ASSERT_FALSE(no_credentials.ok());
+  EXPECT_TRUE(no_credentials.error().display().starts_with(
+      "config error: Failed to load username from keyring: "));
+  EXPECT_TRUE(sandbox.requests().empty());
+}
+
+}  // namespace
+}  // namespace quorvane

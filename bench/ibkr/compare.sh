@@ -27,7 +27,7 @@ cli="$build_dir/cli/quorvane-cli"
 sandbox="$build_dir/sandbox/quorvane-sandbox"
 if [[ ! -x "$cli" || ! -x "$sandbox" ]]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+    -DQUORVANE_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build_dir" --target quorvane-cli quorvane-sandbox
 fi
 if [[ ! -d "$here/node_modules/@stoqey/ib" ]]; then

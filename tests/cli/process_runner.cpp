@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -74,7 +75,7 @@ bool read_both(int out_fd, int err_fd, std::optional<Clock::time_point> deadline
       }
       throw std::runtime_error("poll failed");
     }
-    if (ready == 0 && deadline && Clock::now() >= *deadline) {
+    if (deadline && Clock::now() >= *deadline) {
       for (const pollfd& fd : fds) {
         if (fd.fd >= 0) {
           ::close(fd.fd);
@@ -98,6 +99,22 @@ bool read_both(int out_fd, int err_fd, std::optional<Clock::time_point> deadline
     }
   }
   return true;
+}
+
+// Waits, without reaping it, until the program has ended; false when the
+// deadline came first.
+bool ended_by(pid_t pid, std::optional<Clock::time_point> deadline) {
+  for (;;) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | (deadline ? WNOHANG : 0);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    if (deadline && Clock::now() >= *deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace
@@ -143,7 +160,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
   ProcessResult result;
   const auto deadline = limit ? std::optional<Clock::time_point>(started + *limit) : std::nullopt;
-  if (!read_both(out_pipe[0], err_pipe[0], deadline, result)) {
+  if (!read_both(out_pipe[0], err_pipe[0], deadline, result) || !ended_by(pid, deadline)) {
     ::kill(-pid, SIGKILL);
     result.timed_out = true;
   }

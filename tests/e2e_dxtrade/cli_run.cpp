@@ -1,49 +1,63 @@
 #include "cli_run.hpp"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
-
-#include "child_process.hpp"
+#include <stdexcept>
 
 namespace quorvane::testing {
 
 namespace {
 
-// The keyring daemon may claim its bus name a moment after the session
-// script goes on; a client that asks earlier gets a second, locked daemon
-// started by bus activation. Asking whether the name has an owner starts
-// nothing.
-constexpr const char* kAfterKeyringIsUp =
-    "for _ in $(seq 1 200); do "
-    "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-    "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null "
-    "| grep -q 'boolean true' && break; sleep 0.01; done; exec \"$0\" \"$@\"";
+// A folder of its own for one run, removed with everything in it.
+class RunFolder {
+ public:
+  RunFolder() {
+    std::string pattern =
+        (std::filesystem::path(::testing::TempDir()) / "quorvane-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace
 
-CliRun run_cli(const std::filesystem::path& folder, const std::string& base_url,
-               const std::string& account_toml, const CliOptions& options) {
-  const auto config = folder / "config.toml";
-  std::ofstream(config) << fmt::format(
+std::string dxtrade_config(const std::string& base_url, const std::string& account_toml) {
+  return fmt::format(
       "[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"{}\"\nusername = \"demo\"\n"
       "password = \"demo\"\n\n[account]\n{}\n",
       base_url, account_toml);
-  auto environment = options.environment;
+}
+
+ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
+                      const CliOptions& options) {
+  const RunFolder folder;
+  const auto config = folder.path() / "config.toml";
+  std::ofstream(config) << dxtrade_config(base_url, account_toml);
   // A fresh bus and keyring for every run, also inside the test script's own.
-  environment.emplace("QUORVANE_PRIVATE_BUS", std::nullopt);
-  environment.emplace("QUORVANE_DXTRADE_DELAY_SCALE", fmt::format("{}", options.delay_scale));
-  const auto started = std::chrono::steady_clock::now();
-  ChildProcess cli({QUORVANE_SECRET_SERVICE_SCRIPT, "/bin/sh", "-c", kAfterKeyringIsUp,
-                    QUORVANE_CLI_PATH, "--config", config.string(), options.command},
-                   environment, folder / "cli.out", folder / "cli.err");
-  CliRun run;
-  run.exit_status = cli.wait_for(options.limit);
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  run.out = read_file(folder / "cli.out");
-  run.err = read_file(folder / "cli.err");
-  return run;
+  std::vector<EnvChange> environment = {
+      {"QUORVANE_PRIVATE_BUS", std::nullopt},
+      {"QUORVANE_DXTRADE_DELAY_SCALE", fmt::format("{}", options.delay_scale)}};
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+  return run_process(QUORVANE_SECRET_SERVICE_SCRIPT,
+                     {QUORVANE_CLI_PATH, "--config", config.string(), options.command}, environment,
+                     options.limit);
 }
 
 }  // namespace quorvane::testing

@@ -1,32 +1,28 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
+#include <vector>
+
+#include "process_runner.hpp"
 
 namespace quorvane::testing {
 
-struct CliRun {
-  std::optional<int> exit_status;  // nullopt: killed after the time limit
-  std::string out;
-  std::string err;
-  std::chrono::milliseconds elapsed{0};
-};
+// A DXtrade config.toml: the broker table with the base URL and the demo
+// credentials, which a run migrates into its store, plus `account_toml`.
+std::string dxtrade_config(const std::string& base_url, const std::string& account_toml);
 
 struct CliOptions {
   std::string command = "status";
   // Multiplies every DXtrade protocol wait; 1 keeps the real ones.
   double delay_scale = 0.05;
-  std::map<std::string, std::optional<std::string>> environment;
+  std::vector<EnvChange> environment;
   std::chrono::milliseconds limit{60000};
 };
 
-// Writes config.toml (broker table with the base URL and the demo
-// credentials, which the run migrates into its store, plus `account_toml`)
-// and runs quorvane-cli with it inside a private Secret Service session.
-CliRun run_cli(const std::filesystem::path& folder, const std::string& base_url,
-               const std::string& account_toml, const CliOptions& options = {});
+// Runs quorvane-cli with that config, written to a private folder, inside a
+// private Secret Service session.
+ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
+                      const CliOptions& options = {});
 
 }  // namespace quorvane::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "sandbox_process.hpp"
@@ -34,13 +35,14 @@ class MemoryCredentialStore final : public CredentialStore {
 class DxTradeBrokerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    sandbox = testing::SandboxProcess::start(nlohmann::json::object());
+    ASSERT_TRUE(sandbox);
     ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
-    config.broker.base_url = sandbox.url() + "/";
+    config.broker.base_url = sandbox->base_url() + "/";
     config.account.id = "DXP-1001";
   }
 
-  testing::TempDir folder;
-  testing::Sandbox sandbox{folder.path(), testing::default_scenario()};
+  std::unique_ptr<testing::SandboxProcess> sandbox;
   MemoryCredentialStore credentials;
   Config config;
   DxTradeSettings settings = scaled_dxtrade_settings(0.05);
@@ -52,7 +54,7 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
   auto* broker = dynamic_cast<DxTradeBroker*>(connection->broker.get());
   ASSERT_NE(broker, nullptr);
   EXPECT_EQ(broker->broker_name(), "dxtrade");
-  EXPECT_EQ(broker->base_url(), sandbox.url());
+  EXPECT_EQ(broker->base_url(), sandbox->base_url());
   EXPECT_EQ(broker->tracking_id().size(), 36u);
   EXPECT_EQ(broker->default_stock_route(), std::optional<std::string>("SMART"));
   EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1001"));
@@ -110,7 +112,7 @@ TEST_F(DxTradeBrokerTest, ConnectErrorsBeforeAnyRequest) {
   ASSERT_FALSE(no_credentials.ok());
   EXPECT_TRUE(no_credentials.error().display().starts_with(
       "config error: Failed to load username from keyring: "));
-  EXPECT_TRUE(sandbox.requests().empty());
+  EXPECT_TRUE(sandbox->request_log().empty());
 }
 
 }  // namespace

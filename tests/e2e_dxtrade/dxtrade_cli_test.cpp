@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli_run.hpp"
+#include "dxtrade/scenario.hpp"
 #include "sandbox_process.hpp"
 
 namespace quorvane::testing {
@@ -34,7 +35,7 @@ std::vector<std::string> error_lines(const std::string& err) {
   return lines;
 }
 
-bool has_line(const CliRun& run, const std::string& line) {
+bool has_line(const ProcessResult& run, const std::string& line) {
   const auto lines = error_lines(run.err);
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -89,19 +90,21 @@ std::vector<std::string> with_csrf(std::vector<std::string> names) {
   return names;
 }
 
+// The sandbox's built-in scenario with its DXtrade part changed.
 json scenario_with(const std::function<void(json&)>& change) {
-  json scenario = default_scenario();
-  change(scenario.at("dxtrade"));
-  return scenario;
+  json dxtrade = sandbox::dxtrade::default_scenario();
+  change(dxtrade);
+  return {{"dxtrade", dxtrade}};
 }
 
-class DxTradeCli : public ::testing::Test {
- protected:
-  TempDir folder;
-};
+// Each side of the sandbox at its built-in default.
+json default_scenario() {
+  return json::object();
+}
 
-TEST_F(DxTradeCli, EachReportPrintsTheSandboxAccount) {
-  Sandbox sandbox(folder.path(), default_scenario());
+TEST(DxTradeCli, EachReportPrintsTheSandboxAccount) {
+  auto sandbox = SandboxProcess::start(default_scenario());
+  ASSERT_TRUE(sandbox);
   struct Case {
     std::string command;
     std::vector<std::string> expected;
@@ -117,9 +120,9 @@ TEST_F(DxTradeCli, EachReportPrintsTheSandboxAccount) {
   for (const auto& c : cases) {
     CliOptions options;
     options.command = c.command;
-    const CliRun run = run_cli(folder.path(), sandbox.url(), "id = \"DXP-1001\"", options);
+    const ProcessResult run = run_cli(sandbox->base_url(), "id = \"DXP-1001\"", options);
     ASSERT_EQ(run.exit_status, 0) << c.command << "\n" << run.err;
-    EXPECT_TRUE(has_line(run, "Connecting to " + sandbox.url() + "...")) << run.err;
+    EXPECT_TRUE(has_line(run, "Connecting to " + sandbox->base_url() + "...")) << run.err;
     for (const auto& text : c.expected) {
       EXPECT_NE(run.out.find(text), std::string::npos) << c.command << ": " << text << "\n"
                                                        << run.out;
@@ -127,13 +130,14 @@ TEST_F(DxTradeCli, EachReportPrintsTheSandboxAccount) {
   }
 }
 
-TEST_F(DxTradeCli, SessionSendsBrowserHeadersCookiesAndToken) {
-  Sandbox sandbox(folder.path(),
-                  scenario_with([](json& dxtrade) { dxtrade["csrf_token"] = "tok-e2e-1"; }));
-  const CliRun run = run_cli(folder.path(), sandbox.url(), "id = \"DXP-1001\"");
+TEST(DxTradeCli, SessionSendsBrowserHeadersCookiesAndToken) {
+  auto sandbox = SandboxProcess::start(
+      scenario_with([](json& dxtrade) { dxtrade["csrf_token"] = "tok-e2e-1"; }));
+  ASSERT_TRUE(sandbox);
+  const ProcessResult run = run_cli(sandbox->base_url(), "id = \"DXP-1001\"");
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
-  const auto requests = sandbox.requests();
+  const auto requests = sandbox->request_log();
   ASSERT_EQ(request_lines(requests),
             (std::vector<std::string>{"GET /", "POST /api/auth/login", "GET /client/connector",
                                       "POST /api/accounts/switch"}));
@@ -155,16 +159,16 @@ TEST_F(DxTradeCli, SessionSendsBrowserHeadersCookiesAndToken) {
 
   EXPECT_EQ(header_names(login), kLoginHeaderNames);
   EXPECT_EQ(login.at("body"), R"({"password":"demo","username":"demo"})");
-  EXPECT_EQ(header(login, "Origin"), sandbox.url());
-  EXPECT_EQ(header(login, "Referer"), sandbox.url() + "/");
+  EXPECT_EQ(header(login, "Origin"), sandbox->base_url());
+  EXPECT_EQ(header(login, "Referer"), sandbox->base_url() + "/");
   EXPECT_TRUE(header(login, "Cookie").starts_with("JSESSIONID=")) << header(login, "Cookie");
 
   EXPECT_EQ(header_names(upgrade),
             (std::vector<std::string>{"Host", "Cookie", "Origin", "Connection", "Upgrade",
                                       "Sec-WebSocket-Version", "Sec-WebSocket-Key"}));
   EXPECT_EQ(upgrade.at("query"), kConnectorQuery);
-  EXPECT_EQ(header(upgrade, "Host"), "127.0.0.1:" + std::to_string(sandbox.port()));
-  EXPECT_EQ(header(upgrade, "Origin"), sandbox.url());
+  EXPECT_EQ(header(upgrade, "Host"), "127.0.0.1:" + std::to_string(sandbox->port()));
+  EXPECT_EQ(header(upgrade, "Origin"), sandbox->base_url());
   EXPECT_NE(header(upgrade, "Cookie").find("DXTFID="), std::string::npos);
   EXPECT_NE(header(upgrade, "Cookie").find("; "), std::string::npos);
 
@@ -178,30 +182,32 @@ TEST_F(DxTradeCli, SessionSendsBrowserHeadersCookiesAndToken) {
   EXPECT_EQ(page.at("connection"), switch_request.at("connection"));
 }
 
-TEST_F(DxTradeCli, TrailingSlashesAreCutFromTheBaseUrl) {
-  Sandbox sandbox(folder.path(),
-                  scenario_with([](json& dxtrade) { dxtrade["base_path"] = "/platform"; }));
-  ASSERT_TRUE(sandbox.url().ends_with("/platform")) << sandbox.url();
-  const CliRun run = run_cli(folder.path(), sandbox.url() + "///", "id = \"DXP-1001\"");
+TEST(DxTradeCli, TrailingSlashesAreCutFromTheBaseUrl) {
+  auto sandbox = SandboxProcess::start(
+      scenario_with([](json& dxtrade) { dxtrade["base_path"] = "/platform"; }));
+  ASSERT_TRUE(sandbox);
+  ASSERT_TRUE(sandbox->base_url().ends_with("/platform")) << sandbox->base_url();
+  const ProcessResult run = run_cli(sandbox->base_url() + "///", "id = \"DXP-1001\"");
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const auto requests = sandbox.requests();
+  const auto requests = sandbox->request_log();
   ASSERT_EQ(request_lines(requests),
             (std::vector<std::string>{"GET /platform", "POST /platform/api/auth/login",
                                       "GET /platform/client/connector",
                                       "POST /platform/api/accounts/switch"}));
-  EXPECT_EQ(header(requests[1], "Referer"), sandbox.url() + "/");
-  EXPECT_EQ(header(requests[1], "Origin"), sandbox.url());
-  EXPECT_EQ(header(requests[2], "Origin"), sandbox.url());
+  EXPECT_EQ(header(requests[1], "Referer"), sandbox->base_url() + "/");
+  EXPECT_EQ(header(requests[1], "Origin"), sandbox->base_url());
+  EXPECT_EQ(header(requests[2], "Origin"), sandbox->base_url());
 }
 
-TEST_F(DxTradeCli, SwitchToAnotherAccountReopensThePushStreamAndSetsTheRoute) {
-  Sandbox sandbox(folder.path(), default_scenario());
-  const CliRun run = run_cli(folder.path(), sandbox.url(), "id = \"DXP-1002\"");
+TEST(DxTradeCli, SwitchToAnotherAccountReopensThePushStreamAndSetsTheRoute) {
+  auto sandbox = SandboxProcess::start(default_scenario());
+  ASSERT_TRUE(sandbox);
+  const ProcessResult run = run_cli(sandbox->base_url(), "id = \"DXP-1002\"");
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.out.find("Account:  DXP-1002"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Positions: 0"), std::string::npos) << run.out;
 
-  const auto requests = sandbox.requests();
+  const auto requests = sandbox->request_log();
   ASSERT_EQ(request_lines(requests),
             (std::vector<std::string>{"GET /", "POST /api/auth/login", "GET /client/connector",
                                       "POST /api/accounts/switch", "GET /client/connector",
@@ -216,20 +222,21 @@ TEST_F(DxTradeCli, SwitchToAnotherAccountReopensThePushStreamAndSetsTheRoute) {
   EXPECT_EQ(settings.at("body"), R"({"settings":{"DEFAULT_ORDER_ROUTE_DXP-1002 STOCK":"SMART"}})");
 }
 
-TEST_F(DxTradeCli, AccountQueryValueIsPercentEncoded) {
-  Sandbox sandbox(folder.path(), scenario_with([](json& dxtrade) {
-                    dxtrade["accounts"][1]["id"] = "DX P/1002";
-                    dxtrade["accounts"][1]["accountCode"] = "DX P/1002";
-                  }));
-  const CliRun run = run_cli(folder.path(), sandbox.url(), "id = \"DX P/1002\"");
+TEST(DxTradeCli, AccountQueryValueIsPercentEncoded) {
+  auto sandbox = SandboxProcess::start(scenario_with([](json& dxtrade) {
+    dxtrade["accounts"][1]["id"] = "DX P/1002";
+    dxtrade["accounts"][1]["accountCode"] = "DX P/1002";
+  }));
+  ASSERT_TRUE(sandbox);
+  const ProcessResult run = run_cli(sandbox->base_url(), "id = \"DX P/1002\"");
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const auto requests = sandbox.requests();
+  const auto requests = sandbox->request_log();
   ASSERT_GE(requests.size(), 4u);
   EXPECT_EQ(requests[3].at("query"), "accountId=DX%20P%2F1002");
   EXPECT_NE(run.out.find("Account:  DX P/1002"), std::string::npos) << run.out;
 }
 
-TEST_F(DxTradeCli, LiveAccountGuard) {
+TEST(DxTradeCli, LiveAccountGuard) {
   struct Case {
     std::string name;
     bool no_current_account;
@@ -246,13 +253,13 @@ TEST_F(DxTradeCli, LiveAccountGuard) {
        "(paperMoney=None). Set allow_live = true to trade on live accounts."},
   };
   for (const auto& c : cases) {
-    TempDir run_folder;
-    Sandbox sandbox(run_folder.path(), scenario_with([&](json& dxtrade) {
-                      if (c.no_current_account) {
-                        dxtrade["current_account"] = nullptr;
-                      }
-                    }));
-    const CliRun run = run_cli(run_folder.path(), sandbox.url(), c.account_toml);
+    auto sandbox = SandboxProcess::start(scenario_with([&](json& dxtrade) {
+      if (c.no_current_account) {
+        dxtrade["current_account"] = nullptr;
+      }
+    }));
+    ASSERT_TRUE(sandbox);
+    const ProcessResult run = run_cli(sandbox->base_url(), c.account_toml);
     if (c.failure) {
       EXPECT_EQ(run.exit_status, 1) << c.name;
       EXPECT_TRUE(has_line(run, *c.failure)) << c.name << "\n" << run.err;
@@ -262,14 +269,14 @@ TEST_F(DxTradeCli, LiveAccountGuard) {
       EXPECT_NE(run.out.find("Type:     Live"), std::string::npos) << c.name << "\n" << run.out;
     }
     if (c.no_current_account) {
-      for (const auto& line : request_lines(sandbox.requests())) {
+      for (const auto& line : request_lines(sandbox->request_log())) {
         EXPECT_NE(line, "POST /api/accounts/switch") << c.name;
       }
     }
   }
 }
 
-TEST_F(DxTradeCli, StockRouteFallsBackFromPutToPost) {
+TEST(DxTradeCli, StockRouteFallsBackFromPutToPost) {
   struct Case {
     std::string name;
     json faults;
@@ -283,14 +290,14 @@ TEST_F(DxTradeCli, StockRouteFallsBackFromPutToPost) {
        true},
   };
   for (const auto& c : cases) {
-    TempDir run_folder;
-    Sandbox sandbox(run_folder.path(),
-                    scenario_with([&](json& dxtrade) { dxtrade["http_faults"] = c.faults; }));
+    auto sandbox = SandboxProcess::start(
+        scenario_with([&](json& dxtrade) { dxtrade["http_faults"] = c.faults; }));
+    ASSERT_TRUE(sandbox);
     CliOptions options;
-    options.environment["QUORVANE_DEBUG"] = "1";
-    const CliRun run = run_cli(run_folder.path(), sandbox.url(), "id = \"DXP-1002\"", options);
+    options.environment = {{"QUORVANE_DEBUG", "1"}};
+    const ProcessResult run = run_cli(sandbox->base_url(), "id = \"DXP-1002\"", options);
     ASSERT_EQ(run.exit_status, 0) << c.name << "\n" << run.err;
-    const std::string settings_url = sandbox.url() + "/api/userSettings";
+    const std::string settings_url = sandbox->base_url() + "/api/userSettings";
     EXPECT_TRUE(has_line(run, "[connect] default_stock_route=None")) << run.err;
     EXPECT_TRUE(has_line(
         run, "[connect] Setting missing stock route: PUT " + settings_url +
@@ -301,14 +308,14 @@ TEST_F(DxTradeCli, StockRouteFallsBackFromPutToPost) {
                          "error: HTTP 405 from " +
                              settings_url + ": "))
         << run.err;
-    const auto lines = request_lines(sandbox.requests());
+    const auto lines = request_lines(sandbox->request_log());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"PUT /api/userSettings", "POST /api/userSettings"}))
         << c.name;
     const std::string warning =
         "[connect] WARNING: Could not set default stock route: HTTP error: HTTP 500 from " +
-        sandbox.url() + "/api/userSettings: {\"error\":\"no\"}. Orders may be rejected.";
+        sandbox->base_url() + "/api/userSettings: {\"error\":\"no\"}. Orders may be rejected.";
     const std::string advice =
         "[connect] Set the default STOCK route to SMART in the Zeroduri web UI to fix this.";
     EXPECT_EQ(has_line(run, warning), c.warned) << c.name << "\n" << run.err;
@@ -316,18 +323,19 @@ TEST_F(DxTradeCli, StockRouteFallsBackFromPutToPost) {
   }
 }
 
-TEST_F(DxTradeCli, HttpsAndWssTrustTheTestCaThroughSslCertFile) {
-  Sandbox sandbox(folder.path(), default_scenario(), Transport::Tls);
-  ASSERT_TRUE(sandbox.url().starts_with("https://")) << sandbox.url();
-  const std::string by_name = "https://localhost:" + std::to_string(sandbox.port());
-  for (const auto& base_url : {sandbox.url(), by_name}) {
+TEST(DxTradeCli, HttpsAndWssTrustTheTestCaThroughSslCertFile) {
+  auto sandbox = SandboxProcess::start(default_scenario(), SandboxProcess::Transport::Tls);
+  ASSERT_TRUE(sandbox);
+  ASSERT_TRUE(sandbox->base_url().starts_with("https://")) << sandbox->base_url();
+  const std::string by_name = "https://localhost:" + std::to_string(sandbox->port());
+  for (const auto& base_url : {sandbox->base_url(), by_name}) {
     CliOptions options;
-    options.environment["SSL_CERT_FILE"] = sandbox.ca_file().string();
-    const CliRun run = run_cli(folder.path(), base_url, "id = \"DXP-1001\"", options);
+    options.environment = {{"SSL_CERT_FILE", sandbox->ca_file().string()}};
+    const ProcessResult run = run_cli(base_url, "id = \"DXP-1001\"", options);
     ASSERT_EQ(run.exit_status, 0) << base_url << "\n" << run.err;
     EXPECT_NE(run.out.find("Account:  DXP-1001"), std::string::npos);
   }
-  const auto requests = sandbox.requests();
+  const auto requests = sandbox->request_log();
   ASSERT_FALSE(requests.empty());
   for (const auto& request : requests) {
     EXPECT_EQ(request.at("tls"), true);
@@ -336,20 +344,19 @@ TEST_F(DxTradeCli, HttpsAndWssTrustTheTestCaThroughSslCertFile) {
   // Without the CA the certificate is not trusted and nothing is sent.
   const std::size_t before = requests.size();
   CliOptions untrusted;
-  untrusted.environment["SSL_CERT_FILE"] = std::nullopt;
-  untrusted.environment["SSL_CERT_DIR"] = std::nullopt;
-  const CliRun refused = run_cli(folder.path(), sandbox.url(), "id = \"DXP-1001\"", untrusted);
+  untrusted.environment = {{"SSL_CERT_FILE", std::nullopt}, {"SSL_CERT_DIR", std::nullopt}};
+  const ProcessResult refused = run_cli(sandbox->base_url(), "id = \"DXP-1001\"", untrusted);
   EXPECT_EQ(refused.exit_status, 1);
   const auto lines = error_lines(refused.err);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("Connection failed: HTTP error: ")) << refused.err;
   EXPECT_NE(lines.back().find("certificate"), std::string::npos) << refused.err;
-  EXPECT_EQ(sandbox.requests().size(), before);
+  EXPECT_EQ(sandbox->request_log().size(), before);
 }
 
-TEST_F(DxTradeCli, PlainHttpToAnotherHostIsRefusedBeforeAnyRequest) {
+TEST(DxTradeCli, PlainHttpToAnotherHostIsRefusedBeforeAnyRequest) {
   for (const std::string base_url : {"http://192.0.2.1:9", "192.0.2.1:9", "ftp://127.0.0.1:9"}) {
-    const CliRun run = run_cli(folder.path(), base_url, "id = \"DXP-1001\"");
+    const ProcessResult run = run_cli(base_url, "id = \"DXP-1001\"");
     EXPECT_EQ(run.exit_status, 1) << base_url;
     const auto lines = error_lines(run.err);
     ASSERT_FALSE(lines.empty()) << base_url;
@@ -361,7 +368,7 @@ TEST_F(DxTradeCli, PlainHttpToAnotherHostIsRefusedBeforeAnyRequest) {
   }
 }
 
-TEST_F(DxTradeCli, FailingServerStepsGiveTheirErrors) {
+TEST(DxTradeCli, FailingServerStepsGiveTheirErrors) {
   struct Case {
     std::string name;
     json change;  // merged into the scenario's "dxtrade" member
@@ -435,15 +442,15 @@ TEST_F(DxTradeCli, FailingServerStepsGiveTheirErrors) {
        "Connecting to {url}..."},
   };
   for (const auto& c : cases) {
-    TempDir run_folder;
-    Sandbox sandbox(run_folder.path(),
-                    scenario_with([&](json& dxtrade) { dxtrade.update(c.change); }));
-    const CliRun run = run_cli(run_folder.path(), sandbox.url(), c.account_toml);
-    ASSERT_TRUE(run.exit_status.has_value()) << c.name << " hung";
-    EXPECT_EQ(*run.exit_status, c.exit_status) << c.name << "\n" << run.err;
+    auto sandbox =
+        SandboxProcess::start(scenario_with([&](json& dxtrade) { dxtrade.update(c.change); }));
+    ASSERT_TRUE(sandbox);
+    const ProcessResult run = run_cli(sandbox->base_url(), c.account_toml);
+    ASSERT_FALSE(run.timed_out) << c.name << " hung";
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.name << "\n" << run.err;
     std::string expected = c.expected_line;
     if (const auto at = expected.find("{url}"); at != std::string::npos) {
-      expected.replace(at, 5, sandbox.url());
+      expected.replace(at, 5, sandbox->base_url());
     }
     EXPECT_TRUE(has_line(run, expected)) << c.name << "\nexpected: " << expected << "\n" << run.err;
     if (c.exit_status == 0) {
@@ -456,8 +463,9 @@ TEST_F(DxTradeCli, FailingServerStepsGiveTheirErrors) {
 
 // A few runs keep the real waits: 3 s after ACCOUNTS, 2 s after the switch,
 // and 3 s more after reopening the stream for another account.
-TEST_F(DxTradeCli, RealDelaysBoundTheRun) {
-  Sandbox sandbox(folder.path(), default_scenario());
+TEST(DxTradeCli, RealDelaysBoundTheRun) {
+  auto sandbox = SandboxProcess::start(default_scenario());
+  ASSERT_TRUE(sandbox);
   struct Case {
     std::string account;
     std::chrono::milliseconds floor;
@@ -465,7 +473,7 @@ TEST_F(DxTradeCli, RealDelaysBoundTheRun) {
   for (const Case& c : {Case{"DXP-1001", 5000ms}, Case{"DXP-1002", 8000ms}}) {
     CliOptions options;
     options.delay_scale = 1;
-    const CliRun run = run_cli(folder.path(), sandbox.url(), "id = \"" + c.account + "\"", options);
+    const ProcessResult run = run_cli(sandbox->base_url(), "id = \"" + c.account + "\"", options);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("Account:  " + c.account), std::string::npos);
     EXPECT_GE(run.elapsed, c.floor) << c.account;

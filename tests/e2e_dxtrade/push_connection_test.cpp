@@ -238,20 +238,21 @@ class ScopedVariable {
 };
 
 TEST(PushConnection, WssVerifiesTheServerAgainstTheTrustStore) {
-  testing::TempDir folder;
-  testing::Sandbox sandbox(folder.path(), testing::default_scenario(), testing::Transport::Tls);
+  auto sandbox = testing::SandboxProcess::start(nlohmann::json::object(),
+                                                testing::SandboxProcess::Transport::Tls);
+  ASSERT_TRUE(sandbox);
   {
     ScopedVariable no_file("SSL_CERT_FILE", std::nullopt);
     ScopedVariable no_dir("SSL_CERT_DIR", std::nullopt);
-    auto untrusted = connect_push_stream(sandbox.url(), "", short_settings());
+    auto untrusted = connect_push_stream(sandbox->base_url(), "", short_settings());
     ASSERT_FALSE(untrusted.ok());
     EXPECT_NE(untrusted.error().message().find("certificate verify failed"), std::string::npos)
         << untrusted.error().message();
   }
   // Trusted, the exchange gets as far as the platform, which wants a session.
-  ScopedVariable ca("SSL_CERT_FILE", sandbox.ca_file().string());
+  ScopedVariable ca("SSL_CERT_FILE", sandbox->ca_file().string());
   for (const std::string& base_url :
-       {sandbox.url(), "https://localhost:" + std::to_string(sandbox.port())}) {
+       {sandbox->base_url(), "https://localhost:" + std::to_string(sandbox->port())}) {
     auto trusted = connect_push_stream(base_url, "", short_settings());
     ASSERT_FALSE(trusted.ok()) << base_url;
     EXPECT_EQ(trusted.error().message().substr(0, 15), "HTTP error: 401") << base_url;

@@ -145,10 +145,10 @@ TEST(IbkrCliTest, AccountChoiceAndLiveAccountGuard) {
     const char* accounts_report;
   } cases[] = {
       {"id = \"U222\"\n", 1, ""},
-      {"id = \"U222\"\nallow_live = true\n",
-       0, "=== Accounts ===\n  DU111 (DU111) - Paper \n  U222 (U222) - Live  *\n"},
-      {"id = \"DU999\"\n",
-       0, "=== Accounts ===\n  DU111 (DU111) - Paper  *\n  U222 (U222) - Live \n"},
+      {"id = \"U222\"\nallow_live = true\n", 0,
+       "=== Accounts ===\n  DU111 (DU111) - Paper \n  U222 (U222) - Live  *\n"},
+      {"id = \"DU999\"\n", 0,
+       "=== Accounts ===\n  DU111 (DU111) - Paper  *\n  U222 (U222) - Live \n"},
   };
   for (const auto& c : cases) {
     const auto run = run_cli(gateway_scenario(), "accounts", c.account_lines);

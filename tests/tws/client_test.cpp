@@ -223,9 +223,11 @@ TEST(ClientSubscription, ConnectionDropEndsEverySubscriptionAndBlockedTake) {
   }));
   Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
   ASSERT_TRUE(client) << client.error().message;
+  // The order stream sends nothing, so it must exist before the gateway's
+  // reset, which follows the positions request.
+  auto updates = client->order_updates();
   auto pnl = client->pnl("DU111");
   auto positions = client->positions();
-  auto updates = client->order_updates();
   ASSERT_TRUE(pnl && positions && updates);
   requests_seen.get_future().get();
   auto first = pnl->take();

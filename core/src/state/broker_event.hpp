@@ -55,10 +55,9 @@ struct Idle {};
 }  // namespace event
 
 // The variant index is the kind's number (shown by the history probe).
-using BrokerEvent =
-    std::variant<event::Accounts, event::AccountSwitched, event::AccountMetrics, event::Orders,
-                 event::Positions, event::Instruments, event::PriceUpdate,
-                 event::ShortLocateDestinations, event::ShortLocateUpdate, event::DefaultRoutes,
-                 event::Idle>;
+using BrokerEvent = std::variant<event::Accounts, event::AccountSwitched, event::AccountMetrics,
+                                 event::Orders, event::Positions, event::Instruments,
+                                 event::PriceUpdate, event::ShortLocateDestinations,
+                                 event::ShortLocateUpdate, event::DefaultRoutes, event::Idle>;
 
 }  // namespace quorvane

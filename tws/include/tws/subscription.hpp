@@ -82,7 +82,8 @@ class Channel : public ChannelBase {
       if (ended_) {
         return std::nullopt;
       }
-      std::optional<Clock::time_point> wake = deadline;
+      // time_point::max() stands for "no deadline".
+      Clock::time_point wake = deadline.value_or(Clock::time_point::max());
       if (idle_limit_) {
         const Clock::time_point idle_end = last_activity_ + *idle_limit_;
         if (Clock::now() >= idle_end) {
@@ -91,16 +92,16 @@ class Channel : public ChannelBase {
                                                      std::to_string(idle_limit_->count()) + " ms"};
           return std::nullopt;
         }
-        wake = wake ? std::min(*wake, idle_end) : idle_end;
+        wake = std::min(wake, idle_end);
       }
-      if (!wake) {
+      if (wake == Clock::time_point::max()) {
         ready_.wait(lock);
         continue;
       }
       if (deadline && Clock::now() >= *deadline) {
         return std::nullopt;
       }
-      ready_.wait_until(lock, *wake);
+      ready_.wait_until(lock, wake);
     }
   }
 

@@ -8,6 +8,7 @@
 #include "dxtrade/auth/browser_headers.hpp"
 #include "dxtrade/auth/http_failure.hpp"
 #include "state/broker_state.hpp"
+#include "state/debug_form.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -18,10 +19,6 @@ constexpr std::size_t kReplyShown = 200;
 
 bool debug_on() {
   return debug_enabled(DebugArea::Rest);
-}
-
-std::string route_debug_form(const std::optional<std::string>& route) {
-  return route ? fmt::format("Some(\"{}\")", *route) : "None";
 }
 
 Result<HttpResponse> write_settings(HttpClient& agent, HttpMethod method, const std::string& url,
@@ -55,7 +52,7 @@ std::optional<std::string> ensure_default_stock_route(HttpClient& agent,
   const std::optional<std::string> current = current_account_id(state);
   std::optional<std::string> route = current ? stock_route_for(state, *current) : std::nullopt;
   if (debug_on()) {
-    fmt::print(stderr, "[connect] default_stock_route={}\n", route_debug_form(route));
+    fmt::print(stderr, "[connect] default_stock_route={}\n", debug_form(route));
   }
   if (route || !target) {
     return route;

@@ -13,28 +13,9 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug --target quorvane-cli quorvane-sandbox
 
 work=$(mktemp -d)
-sandbox_pid=""
-cleanup() {
-  if [[ -n "$sandbox_pid" ]]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-build/debug/sandbox/quorvane-sandbox --port 0 --tws-port 0 --ready-file "$work/ready.json" \
-  2>"$work/sandbox.log" &
-sandbox_pid=$!
-for _ in $(seq 1 200); do
-  [[ -s "$work/ready.json" ]] && break
-  if ! kill -0 "$sandbox_pid" 2>/dev/null; then
-    cat "$work/sandbox.log" >&2
-    exit 1
-  fi
-  sleep 0.05
-done
-base_url=$(sed -n 's/.*"dxtrade_url":"\([^"]*\)".*/\1/p' "$work/ready.json")
+source scripts/sandbox-background.sh
+start_sandbox build/debug/sandbox/quorvane-sandbox "$work"
+base_url=$(sed -n 's/.*"dxtrade_url":"\([^"]*\)".*/\1/p' <<<"$sandbox_ready")
 if [[ -z "$base_url" ]]; then
   echo "the sandbox did not start" >&2
   exit 1

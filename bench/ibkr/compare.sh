@@ -35,23 +35,10 @@ if [[ ! -d "$here/node_modules/@stoqey/ib" ]]; then
 fi
 
 work="$(mktemp -d)"
-sandbox_pid=""
-cleanup() {
-  if [[ -n "$sandbox_pid" ]]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$sandbox" --port 0 --tws-port 0 --ready-file "$work/ready.json" 2>"$work/sandbox.err" &
-sandbox_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$work/ready.json" ]] && break
-  sleep 0.1
-done
-tws_port="$(sed -n 's/.*"tws_port":\([0-9]*\).*/\1/p' "$work/ready.json" 2>/dev/null || true)"
+# shellcheck source=../../scripts/sandbox-background.sh
+source "$root/scripts/sandbox-background.sh"
+start_sandbox "$sandbox" "$work"
+tws_port="$(sed -n 's/.*"tws_port":\([0-9]*\).*/\1/p' <<<"$sandbox_ready")"
 if [[ -z "$tws_port" ]]; then
   echo "the sandbox did not start its TWS API gateway:" >&2
   cat "$work/sandbox.err" >&2

@@ -134,8 +134,7 @@ void IbkrBroker::disconnect() {
   std::shared_ptr<tws::Client> dropped;
   {
     std::lock_guard lock(client_mutex_);
-    dropped = std::move(client_);
-    client_.reset();
+    dropped.swap(client_);
   }
   if (dropped) {
     // Other holders (a running request, a stream thread) keep the connection

@@ -1,34 +1,30 @@
 #include "net/http_client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
-#include "net/tls_library.hpp"
+#include "net/curl_library.hpp"
 
 namespace quorvane {
 
 namespace {
 
+// Only reached once load_curl_library() has succeeded.
+const CurlLibrary& curl_library() {
+  return *load_curl_library().value();
+}
+
 struct CurlHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl_library().easy_cleanup(handle); }
 };
 struct CurlListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_library().slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlHandleDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-
-bool global_init_succeeded() {
-  static const bool ok = [] {
-    init_tls_library();
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  }();
-  return ok;
-}
 
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -65,7 +61,7 @@ std::optional<std::string> environment(const char* name) {
 std::optional<CurlList> curl_header_list(const HeaderList& headers) {
   CurlList list;
   const auto append = [&list](const std::string& line) {
-    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    curl_slist* extended = curl_library().slist_append(list.get(), line.c_str());
     if (extended == nullptr) {
       return false;
     }
@@ -111,11 +107,12 @@ struct HttpClient::Impl {
 };
 
 Result<HttpClient> HttpClient::create(const std::string& user_agent) {
-  if (!global_init_succeeded()) {
-    return BrokerError::http("libcurl could not be initialised");
+  auto library = load_curl_library();
+  if (!library) {
+    return library.error();
   }
   auto impl = std::make_unique<Impl>();
-  impl->handle.reset(curl_easy_init());
+  impl->handle.reset((*library)->easy_init());
   if (!impl->handle) {
     return BrokerError::http("libcurl could not create a handle");
   }
@@ -131,9 +128,10 @@ HttpClient::~HttpClient() = default;
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   std::lock_guard lock(impl_->mutex);
   CURL* curl = impl_->handle.get();
+  const CurlLibrary& lib = curl_library();
   // Options of the previous request must not leak into this one; the
   // connection cache survives a reset.
-  curl_easy_reset(curl);
+  lib.easy_reset(curl);
 
   auto header_list = curl_header_list(request.headers);
   if (!header_list) {
@@ -142,52 +140,52 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
   HttpResponse response;
   char error_text[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, impl_->user_agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list->get());
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_USERAGENT, impl_->user_agent.c_str());
+  lib.easy_setopt(curl, CURLOPT_HTTPHEADER, header_list->get());
   // Our own Accept-Encoding header goes out; this only turns decoding on.
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (impl_->ca_file) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, impl_->ca_file->c_str());
+    lib.easy_setopt(curl, CURLOPT_CAINFO, impl_->ca_file->c_str());
   }
   if (impl_->ca_dir) {
-    curl_easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_dir->c_str());
+    lib.easy_setopt(curl, CURLOPT_CAPATH, impl_->ca_dir->c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
+  lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+  lib.easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
+  lib.easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
 
   switch (request.method) {
     case HttpMethod::Get:
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
       break;
     case HttpMethod::Put:
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+      lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
       [[fallthrough]];
     case HttpMethod::Post:
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+      lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(request.body.size()));
+      lib.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
       break;
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = lib.easy_perform(curl);
   if (code != CURLE_OK) {
     return BrokerError::http(error_text[0] != '\0' ? std::string(error_text)
-                                                   : std::string(curl_easy_strerror(code)));
+                                                   : std::string(lib.easy_strerror(code)));
   }
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   char* effective_url = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective_url);
+  lib.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective_url);
   response.url = effective_url != nullptr ? effective_url : request.url;
   return response;
 }

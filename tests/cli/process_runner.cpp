@@ -52,18 +52,20 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 using Clock = std::chrono::steady_clock;
 
+// Stands for "no deadline".
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
 // Milliseconds poll may wait before the deadline; -1 without one.
-int poll_timeout(std::optional<Clock::time_point> deadline) {
-  if (!deadline) {
+int poll_timeout(Clock::time_point deadline) {
+  if (deadline == kNever) {
     return -1;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 // Reads both streams until they close; false when the deadline came first.
-bool read_both(int out_fd, int err_fd, std::optional<Clock::time_point> deadline,
-               ProcessResult& result) {
+bool read_both(int out_fd, int err_fd, Clock::time_point deadline, ProcessResult& result) {
   std::array<pollfd, 2> fds = {{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}}};
   std::array<std::string*, 2> sinks = {&result.out, &result.err};
   int open_count = 2;
@@ -75,7 +77,7 @@ bool read_both(int out_fd, int err_fd, std::optional<Clock::time_point> deadline
       }
       throw std::runtime_error("poll failed");
     }
-    if (deadline && Clock::now() >= *deadline) {
+    if (Clock::now() >= deadline) {
       for (const pollfd& fd : fds) {
         if (fd.fd >= 0) {
           ::close(fd.fd);
@@ -103,14 +105,14 @@ bool read_both(int out_fd, int err_fd, std::optional<Clock::time_point> deadline
 
 // Waits, without reaping it, until the program has ended; false when the
 // deadline came first.
-bool ended_by(pid_t pid, std::optional<Clock::time_point> deadline) {
+bool ended_by(pid_t pid, Clock::time_point deadline) {
   for (;;) {
     siginfo_t info{};
-    const int options = WEXITED | WNOWAIT | (deadline ? WNOHANG : 0);
+    const int options = WEXITED | WNOWAIT | (deadline == kNever ? 0 : WNOHANG);
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0 && info.si_pid == pid) {
       return true;
     }
-    if (deadline && Clock::now() >= *deadline) {
+    if (Clock::now() >= deadline) {
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -159,7 +161,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
 
   ProcessResult result;
-  const auto deadline = limit ? std::optional<Clock::time_point>(started + *limit) : std::nullopt;
+  const Clock::time_point deadline = limit ? started + *limit : kNever;
   if (!read_both(out_pipe[0], err_pipe[0], deadline, result) || !ended_by(pid, deadline)) {
     ::kill(-pid, SIGKILL);
     result.timed_out = true;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "config/credential_store.hpp"
+#include "config/secret_service_store.hpp"
 
 namespace quorvane {
 namespace {
@@ -29,7 +29,7 @@ TEST(LockedKeyringTest, LockedCollectionIsToldApartFromAMissingEntry) {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
     GTEST_SKIP() << "no D-Bus session; run through scripts/with-secret-service.sh";
   }
-  const auto store = make_system_credential_store();
+  const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
   ASSERT_TRUE(store->set_secret("quorvane", "username", "ann").ok());
   lock_default_collection();
 

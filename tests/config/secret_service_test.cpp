@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "config/credential_store.hpp"
+#include "config/secret_service_store.hpp"
 #include "process_runner.hpp"
 #include "temp_folder.hpp"
 
@@ -25,7 +25,7 @@ class SecretServiceTest : public TempFolderTest {
 };
 
 TEST_F(SecretServiceTest, SecretsComeBackUnchangedAndAreOverwritten) {
-  const auto store = make_system_credential_store();
+  const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
   const std::string first = " spaced \"quoted\" é€🙂\ttab ";
   ASSERT_TRUE(store->set_secret(service_, "username", first).ok());
   auto read_back = store->get_secret(service_, "username");
@@ -39,7 +39,7 @@ TEST_F(SecretServiceTest, SecretsComeBackUnchangedAndAreOverwritten) {
 }
 
 TEST_F(SecretServiceTest, MissingEntryIsAnError) {
-  const auto store = make_system_credential_store();
+  const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
   auto read_back = store->get_secret(service_, "never-stored");
   ASSERT_FALSE(read_back.ok());
   EXPECT_EQ(read_back.error(),
@@ -66,11 +66,38 @@ TEST_F(SecretServiceTest, ProgramMigratesCredentialsIntoTheSecretService) {
     EXPECT_EQ(lookup.exit_status, 0) << lookup.err;
     EXPECT_EQ(lookup.out, password);
 
-    const auto store = make_system_credential_store();
+    const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
     auto credentials = load_credentials(*store);
     ASSERT_TRUE(credentials.ok()) << credentials.error().display();
     EXPECT_EQ(credentials->first, "ann");
     EXPECT_EQ(credentials->second, password);
+  }
+}
+
+// The helper is a separate program; whatever goes wrong with it is an error
+// value naming it, never a crash (a helper that reads nothing must not raise
+// SIGPIPE here) and never a secret made up from its output.
+TEST(KeyringHelperFailureTest, EachFailureIsAClearError) {
+  const std::string big_secret(1 << 20, 's');
+  const struct {
+    const char* helper;
+    const char* expected;
+  } cases[] = {
+      {"/nonexistent/quorvane-keyring",
+       "Cannot run /nonexistent/quorvane-keyring: No such file or directory"},
+      {"quorvane-keyring", "Cannot find quorvane-keyring beside this program"},
+      {"/bin/false", "/bin/false failed: it ended with status 1"},
+      {"/bin/cat", "/bin/cat gave an unreadable reply"},
+      {"/bin/true", "/bin/true gave an unreadable reply"},
+  };
+  for (const auto& c : cases) {
+    const auto store = make_secret_service_store(c.helper);
+    auto secret = store->get_secret("quorvane", "password");
+    ASSERT_FALSE(secret.ok()) << c.helper;
+    EXPECT_EQ(secret.error(), BrokerError::config(c.expected)) << c.helper;
+    auto stored = store->set_secret("quorvane", "password", big_secret);
+    ASSERT_FALSE(stored.ok()) << c.helper;
+    EXPECT_EQ(stored.error(), BrokerError::config(c.expected)) << c.helper;
   }
 }
 
@@ -79,7 +106,7 @@ TEST(SecretServiceUnreachableTest, StoreErrorEndsUpInTheLoadMessage) {
   EXPECT_EXIT(
       {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-bus", 1);
-        const auto store = make_system_credential_store();
+        const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
         auto credentials = load_credentials(*store);
         std::cerr << (credentials.ok() ? "loaded" : credentials.error().display());
         std::exit(0);

@@ -1,124 +1,86 @@
-// The credential store on Linux: the freedesktop Secret Service (GNOME
-// Keyring, KWallet) through libsecret. Items carry the attributes
-// service=<service> and username=<entry>, so
-// `secret-tool lookup service quorvane username password` finds them too.
+#include "config/secret_service_store.hpp"
+
 #include <fmt/format.h>
-#include <libsecret/secret.h>
 
-#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
 
-#include "config/credential_store.hpp"
+#include "config/helper_program.hpp"
+#include "config/keyring_protocol.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// Items are matched by their two attributes only, so entries that a user
-// stored with secret-tool are found as well.
-const SecretSchema kSchema = {
-    "org.quorvane.Credential",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-struct GObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct HashTableRelease {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-struct ValueRelease {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-struct ItemListRelease {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-
-// Takes ownership of the GError and turns it into the store's error value.
-BrokerError take_error(GError* error) {
-  BrokerError result = BrokerError::config(error->message);
-  g_error_free(error);
-  return result;
-}
-
-std::unique_ptr<GHashTable, HashTableRelease> attributes_for(const std::string& service,
-                                                             const std::string& user) {
-  return std::unique_ptr<GHashTable, HashTableRelease>(secret_attributes_build(
-      &kSchema, "service", service.c_str(), "username", user.c_str(), nullptr));
-}
-
 class SecretServiceStore final : public CredentialStore {
  public:
+  explicit SecretServiceStore(std::filesystem::path helper) : helper_(std::move(helper)) {}
+
   Result<void> set_secret(const std::string& service, const std::string& user,
                           const std::string& secret) override {
-    std::unique_ptr<SecretValue, ValueRelease> value(
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-    const auto attributes = attributes_for(service, user);
-    const std::string label = fmt::format("{} {}", service, user);
-    GError* error = nullptr;
-    // An item with the same attributes is replaced.
-    secret_password_storev_binary_sync(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                       label.c_str(), value.get(), nullptr, &error);
-    if (error != nullptr) {
-      return take_error(error);
+    auto reply = exchange({"set", service, user, secret});
+    if (!reply) {
+      return std::move(reply).error();
     }
     return {};
   }
 
-  // libsecret answers both "no such item" and "item in a locked collection"
-  // with no value, so the items are searched without unlocking and the two
-  // cases get their own messages.
   Result<std::string> get_secret(const std::string& service, const std::string& user) override {
-    GError* error = nullptr;
-    std::unique_ptr<SecretService, GObjectRelease> secret_service(
-        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
-    if (error != nullptr) {
-      return take_error(error);
+    auto reply = exchange({"get", service, user});
+    if (!reply) {
+      return std::move(reply).error();
     }
-    const auto attributes = attributes_for(service, user);
-    std::unique_ptr<GList, ItemListRelease> items(secret_service_search_sync(
-        secret_service.get(), &kSchema, attributes.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-        &error));
-    if (error != nullptr) {
-      return take_error(error);
+    if (reply->size() != 1) {
+      return unreadable_reply();
     }
-    if (items == nullptr) {
-      return BrokerError::config(
-          fmt::format("No entry for {} of {} in the Secret Service", user, service));
-    }
-    for (GList* node = items.get(); node != nullptr; node = node->next) {
-      auto* item = static_cast<SecretItem*>(node->data);
-      std::unique_ptr<SecretValue, ValueRelease> value(secret_item_get_secret(item));
-      if (!secret_item_get_locked(item) && value != nullptr) {
-        gsize length = 0;
-        const gchar* data = secret_value_get(value.get(), &length);
-        return std::string(data, length);
-      }
-    }
-    return BrokerError::config(fmt::format(
-        "The Secret Service collection holding {} of {} is locked; unlock it (for example by "
-        "logging in to the desktop session or with your keyring manager) and try again",
-        user, service));
+    return std::move(reply->front());
   }
+
+ private:
+  // The fields after "ok", or the helper's own error message.
+  Result<std::vector<std::string>> exchange(const std::vector<std::string>& request) {
+    if (!helper_.is_absolute()) {
+      return BrokerError::config(
+          fmt::format("Cannot find {} beside this program", kKeyringHelperName));
+    }
+    auto output = run_helper_program(helper_, encode_fields(request));
+    if (!output) {
+      return std::move(output).error();
+    }
+    auto reply = decode_fields(*output);
+    if (!reply || reply->empty()) {
+      return unreadable_reply();
+    }
+    if (reply->front() == "error" && reply->size() == 2) {
+      return BrokerError::config((*reply)[1]);
+    }
+    if (reply->front() != "ok") {
+      return unreadable_reply();
+    }
+    reply->erase(reply->begin());
+    return std::move(*reply);
+  }
+
+  BrokerError unreadable_reply() const {
+    return BrokerError::config(fmt::format("{} gave an unreadable reply", helper_.string()));
+  }
+
+  std::filesystem::path helper_;
 };
 
 }  // namespace
 
+std::unique_ptr<CredentialStore> make_secret_service_store(std::filesystem::path helper) {
+  return std::make_unique<SecretServiceStore>(std::move(helper));
+}
+
+// The helper is installed beside this program; it is never looked up on PATH.
 std::unique_ptr<CredentialStore> make_system_credential_store() {
-  return std::make_unique<SecretServiceStore>();
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return make_secret_service_store(error ? std::filesystem::path()
+                                         : self.parent_path() / kKeyringHelperName);
 }
 
 }  // namespace quorvane

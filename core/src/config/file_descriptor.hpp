@@ -1,0 +1,29 @@
+#pragma once
+
+#include <unistd.h>
+
+namespace quorvane {
+
+// Owns a POSIX file descriptor and closes it once.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close(); }
+  int get() const { return fd_; }
+  // Closing can report a late write error, so callers that wrote check it.
+  int close() {
+    if (fd_ < 0) {
+      return 0;
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace quorvane

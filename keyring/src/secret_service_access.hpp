@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "broker/result.hpp"
+
+namespace quorvane {
+
+// Stores `secret` under (service, user) in the default collection, replacing
+// an item with the same attributes. Errors carry libsecret's message.
+Result<void> store_secret(const std::string& service, const std::string& user,
+                          const std::string& secret);
+
+// The secret under (service, user). A missing item and one in a locked
+// collection are told apart.
+Result<std::string> look_up_secret(const std::string& service, const std::string& user);
+
+}  // namespace quorvane

@@ -5,46 +5,16 @@
 // reply was written.
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "config/file_descriptor.hpp"
 #include "config/keyring_protocol.hpp"
 #include "secret_service_access.hpp"
 
 namespace {
 
 using quorvane::BrokerError;
-
-std::string read_request() {
-  std::string request;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return request;
-    }
-    request.append(buffer, static_cast<std::size_t>(count));
-  }
-}
-
-bool write_reply(const std::string& reply) {
-  std::size_t written = 0;
-  while (written < reply.size()) {
-    const ssize_t count = ::write(STDOUT_FILENO, reply.data() + written, reply.size() - written);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      return false;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
-}
 
 std::vector<std::string> error_reply(const BrokerError& error) {
   return {"error", error.message()};
@@ -67,5 +37,6 @@ std::vector<std::string> answer(const std::string& text) {
 }  // namespace
 
 int main() {
-  return write_reply(quorvane::encode_fields(answer(read_request()))) ? 0 : 1;
+  const std::string reply = quorvane::encode_fields(answer(quorvane::read_to_end(STDIN_FILENO)));
+  return quorvane::write_all(STDOUT_FILENO, reply) ? 0 : 1;
 }

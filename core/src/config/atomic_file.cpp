@@ -20,20 +20,6 @@ std::string errno_text() {
   return std::generic_category().message(errno);
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // Writes the temporary file completely; returns the reason on failure.
 Result<void> write_temporary(FileDescriptor& file, std::string_view contents, mode_t mode) {
   if (::fchmod(file.get(), mode) != 0 || !write_all(file.get(), contents) ||

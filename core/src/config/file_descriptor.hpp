@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
 namespace quorvane {
 
 // Owns a POSIX file descriptor and closes it once.
@@ -25,5 +28,11 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Writes all of `data`, again after interruptions; false on any other error.
+bool write_all(int fd, std::string_view data);
+
+// Reads until the end of the input; an error ends it like the end would.
+std::string read_to_end(int fd);
 
 }  // namespace quorvane

@@ -86,10 +86,10 @@ std::string describe_ending(int status) {
 
 Result<std::string> run_helper_program(const std::filesystem::path& program,
                                        const std::string& input) {
+  const std::string path = program.string();
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    return BrokerError::config(
-        fmt::format("Cannot run {}: {}", program.string(), std::strerror(errno)));
+    return BrokerError::config(fmt::format("Cannot run {}: {}", path, std::strerror(errno)));
   }
   FileDescriptor ours(ends[0]);
   FileDescriptor theirs(ends[1]);
@@ -98,7 +98,6 @@ Result<std::string> run_helper_program(const std::filesystem::path& program,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDOUT_FILENO);
-  const std::string path = program.string();
   char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);

@@ -1,0 +1,62 @@
+#include "time/new_york_day.hpp"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <exception>
+
+// The zone rules must come from the installed zoneinfo, never from a copy
+// that the library would download.
+#if !defined(USE_OS_TZDB) || !USE_OS_TZDB
+#error "date-tz must be built to read the system's zoneinfo (USE_OS_TZDB=1)"
+#endif
+
+namespace quorvane {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr const char* kZoneName = "America/New_York";
+constexpr const char* kMidnightFailure = "failed to compute midnight ET";
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::int64_t epoch_ms(std::chrono::system_clock::time_point instant) {
+  return std::chrono::floor<milliseconds>(instant.time_since_epoch()).count();
+}
+
+}  // namespace
+
+Result<DayWindow> new_york_day_window(const LocalInstant& now) {
+  const date::time_zone* zone = nullptr;
+  try {
+    zone = date::locate_zone(kZoneName);
+  } catch (const std::exception& missing) {
+    return BrokerError::config(fmt::format("{}: no time-zone data for {} ({}); install tzdata",
+                                           kMidnightFailure, kZoneName, trimmed(missing.what())));
+  }
+
+  const auto wall = date::local_time<std::chrono::system_clock::duration>(
+      now.instant.time_since_epoch() + now.utc_offset);
+  const date::local_days local_date = date::floor<date::days>(wall);
+  DayWindow window;
+  try {
+    // Throws when the wall time is skipped or repeated by a clock change.
+    const date::sys_seconds midnight = zone->to_sys(date::local_seconds(local_date));
+    window.from_ms = epoch_ms(midnight);
+    window.from_text = date::format("%F %T %Z", date::zoned_seconds(zone, midnight));
+  } catch (const std::exception&) {
+    return BrokerError::config(kMidnightFailure);
+  }
+  window.to_ms = epoch_ms(now.instant);
+  window.to_text = local_instant_text(now);
+  return window;
+}
+
+}  // namespace quorvane

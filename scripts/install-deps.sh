@@ -18,6 +18,8 @@ packages=(
   gnome-keyring libsecret-tools dbus dbus-x11
   # conformance tests and benchmarks against an independent TWS API client
   nodejs openssl procps time
+  # a TLS test checks the sandbox with the curl program
+  curl
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
@@ -155,6 +156,40 @@ TEST(HttpClient, NoAnswerIsAnHttpErrorWithTheClientsDescription) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().kind(), BrokerError::Kind::Http);
   EXPECT_FALSE(answer.error().message().empty());
+}
+
+// Accepts and never answers, until the client goes away: an unbounded
+// request would wait for as long as the server keeps the connection.
+TEST(HttpClient, SilentServerEndsTheExchangeAtItsBound) {
+  testing::LoopbackServer server([](tcp::socket& socket, int) {
+    std::array<char, 4096> ignored;
+    boost::system::error_code closed;
+    while (!closed) {
+      socket.read_some(boost::asio::buffer(ignored), closed);
+    }
+  });
+  const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    std::string url;
+    HttpSettings settings;
+    std::string description;  // libcurl's, carried as the error text
+  };
+  const Case cases[] = {
+      // The TLS handshake is part of connecting.
+      {"https://" + authority + "/",
+       {std::chrono::milliseconds(300), std::chrono::seconds(30)},
+       "SSL connection timeout"},
+      {"http://" + authority + "/",
+       {std::chrono::milliseconds(10000), std::chrono::seconds(1)},
+       "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    auto client = HttpClient::create("Agent/1.0", c.settings);
+    ASSERT_TRUE(client.ok());
+    auto answer = client->send({HttpMethod::Post, c.url, {}, "{}"});
+    ASSERT_FALSE(answer.ok()) << c.url;
+    EXPECT_EQ(answer.error().display(), "HTTP error: " + c.description) << c.url;
+  }
 }
 
 }  // namespace

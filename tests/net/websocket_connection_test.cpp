@@ -102,6 +102,32 @@ TEST(WebSocketConnection, SendsHeadersExactlyInOrderAfterTheRequestLine) {
                                              "Sec-WebSocket-Version", "Sec-WebSocket-Key"}));
 }
 
+// "sandbox.localhost" is in no hosts file here: only the client's own
+// mapping of the localhost names reaches the server.
+TEST(WebSocketConnection, LocalhostNamesReachTheLoopbackWithoutTheResolver) {
+  std::mutex mutex;
+  std::vector<std::string> hosts;
+  testing::LoopbackServer server([&](tcp::socket& socket, int) {
+    auto ws = accept_upgrade(socket, [&](const auto& request) {
+      std::lock_guard lock(mutex);
+      hosts.emplace_back(request[http::field::host]);
+    });
+    drain_until_closed(ws);
+  });
+  const std::string port = std::to_string(server.port());
+  const std::vector<std::string> authorities = {"localhost:" + port, "sandbox.localhost:" + port,
+                                                "Push.LOCALHOST.:" + port};
+  for (const auto& authority : authorities) {
+    HeaderList headers = host_headers(server);
+    headers.front().second = authority;
+    auto connection = WebSocketConnection::open("ws://" + authority + "/ws", headers);
+    ASSERT_TRUE(connection.ok()) << authority << ": " << connection.error().display();
+    connection->close_without_status();
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(hosts, authorities);
+}
+
 TEST(WebSocketConnection, TimedOutReadLosesNothingThatArrivesLater) {
   testing::LoopbackServer server([&](tcp::socket& socket, int) {
     auto ws = accept_upgrade(socket, nullptr);

@@ -102,11 +102,12 @@ struct HttpClient::Impl {
   std::mutex mutex;
   CurlHandle handle;
   std::string user_agent;
+  HttpSettings settings;
   std::optional<std::string> ca_file = environment("SSL_CERT_FILE");
   std::optional<std::string> ca_dir = environment("SSL_CERT_DIR");
 };
 
-Result<HttpClient> HttpClient::create(const std::string& user_agent) {
+Result<HttpClient> HttpClient::create(const std::string& user_agent, const HttpSettings& settings) {
   auto library = load_curl_library();
   if (!library) {
     return library.error();
@@ -117,6 +118,7 @@ Result<HttpClient> HttpClient::create(const std::string& user_agent) {
     return BrokerError::http("libcurl could not create a handle");
   }
   impl->user_agent = user_agent;
+  impl->settings = settings;
   return HttpClient(std::move(impl));
 }
 
@@ -147,6 +149,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                  static_cast<long>(impl_->settings.connect_timeout.count()));
+  lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                  static_cast<long>(impl_->settings.stall_timeout.count()));
   lib.easy_setopt(curl, CURLOPT_USERAGENT, impl_->user_agent.c_str());
   lib.easy_setopt(curl, CURLOPT_HTTPHEADER, header_list->get());
   // Our own Accept-Encoding header goes out; this only turns decoding on.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,20 +32,32 @@ struct HttpResponse {
   std::vector<std::string> header_values(std::string_view name) const;
 };
 
+// Bounds of every exchange, so a server that accepts and never answers
+// cannot hold a request forever.
+struct HttpSettings {
+  // Resolving, connecting and the TLS handshake, together.
+  std::chrono::milliseconds connect_timeout{10000};
+  // An exchange that moves less than a byte a second for this long is given
+  // up (whole seconds: libcurl's measure).
+  std::chrono::seconds stall_timeout{30};
+};
+
 // One HTTP agent: a single libcurl handle whose connections are reused for
 // every request of a session. TLS is always verified against the system
 // trust store, or SSL_CERT_FILE / SSL_CERT_DIR when set. The agent keeps no
 // cookies of its own. Safe to share between threads (requests take turns).
 class HttpClient {
  public:
-  static Result<HttpClient> create(const std::string& user_agent);
+  static Result<HttpClient> create(const std::string& user_agent,
+                                   const HttpSettings& settings = {});
 
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
   ~HttpClient();
 
   // Any answer the server gave, whatever its status; an exchange that got no
-  // answer is an Http error with the client's description.
+  // answer, or ran past a bound, is an Http error with the client's
+  // description.
   Result<HttpResponse> send(const HttpRequest& request);
 
  private:

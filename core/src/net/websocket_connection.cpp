@@ -14,7 +14,9 @@
 #include <boost/beast/ssl.hpp>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "net/loopback_names.hpp"
 #include "net/secure_random.hpp"
 #include "net/tls_library.hpp"
 #include "net/websocket_frame.hpp"
@@ -150,6 +152,7 @@ struct WebSocketConnection::Impl {
 
   Result<void> open(WebSocketUrl url, HeaderList headers, const std::string& request_text,
                     const std::string& key);
+  Result<std::vector<tcp::endpoint>> resolve(const WebSocketUrl& url);
   Result<void> connect_once(const WebSocketUrl& url, const std::string& request_text,
                             const std::string& key, UpgradeAnswer& answer);
   template <typename Stream>
@@ -226,23 +229,41 @@ Result<void> WebSocketConnection::Impl::upgrade(Stream& stream_ref, const std::s
   return {};
 }
 
+Result<std::vector<tcp::endpoint>> WebSocketConnection::Impl::resolve(const WebSocketUrl& url) {
+  std::vector<tcp::endpoint> endpoints;
+  for (const auto& address : loopback_addresses_for(url.host)) {
+    endpoints.emplace_back(address, url.port);
+  }
+  if (!endpoints.empty()) {
+    return endpoints;
+  }
+  tcp::resolver resolver(io);
+  auto resolved = std::make_shared<Completion>();
+  auto results = std::make_shared<tcp::resolver::results_type>();
+  resolver.async_resolve(
+      url.host, std::to_string(url.port),
+      [resolved, results](beast::error_code error, tcp::resolver::results_type found) {
+        *results = std::move(found);
+        completes(resolved)(error, 0);
+      });
+  if (auto done = step(resolved, fmt::format("resolving {}", url.host)); !done) {
+    resolver.cancel();
+    return std::move(done).error();
+  }
+  for (const auto& entry : *results) {
+    endpoints.push_back(entry.endpoint());
+  }
+  return endpoints;
+}
+
 Result<void> WebSocketConnection::Impl::connect_once(const WebSocketUrl& url,
                                                      const std::string& request_text,
                                                      const std::string& key,
                                                      UpgradeAnswer& answer) {
   stream.reset();
-  tcp::resolver resolver(io);
-  auto resolved = std::make_shared<Completion>();
-  auto endpoints = std::make_shared<tcp::resolver::results_type>();
-  resolver.async_resolve(
-      url.host, std::to_string(url.port),
-      [resolved, endpoints](beast::error_code error, tcp::resolver::results_type results) {
-        *endpoints = std::move(results);
-        completes(resolved)(error, 0);
-      });
-  if (auto done = step(resolved, fmt::format("resolving {}", url.host)); !done) {
-    resolver.cancel();
-    return done;
+  auto endpoints = resolve(url);
+  if (!endpoints) {
+    return std::move(endpoints).error();
   }
 
   beast::tcp_stream tcp_stream(io);

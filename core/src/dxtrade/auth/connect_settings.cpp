@@ -9,31 +9,28 @@
 
 namespace quorvane {
 
-namespace {
-
-std::chrono::milliseconds scaled(std::chrono::milliseconds wait, double factor) {
+std::chrono::milliseconds scaled_wait(std::chrono::milliseconds wait, double factor) {
   // Never zero: a zero read timeout would turn waiting into spinning.
   return std::max(
       std::chrono::milliseconds(1),
       std::chrono::milliseconds(std::llround(static_cast<double>(wait.count()) * factor)));
 }
 
-}  // namespace
-
 DxTradeSettings scaled_dxtrade_settings(double factor) {
   DxTradeSettings settings;
-  settings.push.collection_window = scaled(settings.push.collection_window, factor);
-  settings.push.after_accounts = scaled(settings.push.after_accounts, factor);
-  settings.push.collection_read_timeout = scaled(settings.push.collection_read_timeout, factor);
-  settings.push.reader_read_timeout = scaled(settings.push.reader_read_timeout, factor);
-  settings.switch_wait = scaled(settings.switch_wait, factor);
+  settings.push.collection_window = scaled_wait(settings.push.collection_window, factor);
+  settings.push.after_accounts = scaled_wait(settings.push.after_accounts, factor);
+  settings.push.collection_read_timeout =
+      scaled_wait(settings.push.collection_read_timeout, factor);
+  settings.push.reader_read_timeout = scaled_wait(settings.push.reader_read_timeout, factor);
+  settings.switch_wait = scaled_wait(settings.switch_wait, factor);
   return settings;
 }
 
-Result<DxTradeSettings> dxtrade_settings_from_environment() {
+Result<double> delay_scale_from_environment() {
   const char* text = std::getenv(kDelayScaleVariable);
   if (text == nullptr || *text == '\0') {
-    return DxTradeSettings{};
+    return 1.0;
   }
   char* end = nullptr;
   const double factor = std::strtod(text, &end);
@@ -41,7 +38,15 @@ Result<DxTradeSettings> dxtrade_settings_from_environment() {
     return BrokerError::config(fmt::format("{} must be a number above 0 and at most 1, got \"{}\"",
                                            kDelayScaleVariable, text));
   }
-  return scaled_dxtrade_settings(factor);
+  return factor;
+}
+
+Result<DxTradeSettings> dxtrade_settings_from_environment() {
+  auto factor = delay_scale_from_environment();
+  if (!factor) {
+    return std::move(factor).error();
+  }
+  return scaled_dxtrade_settings(*factor);
 }
 
 }  // namespace quorvane

@@ -45,7 +45,7 @@ Result<void> select_account(HttpClient& agent, const std::string& base_url,
 
 Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& credentials,
                                          const DxTradeSettings& settings) {
-  auto agent = HttpClient::create(kBrowserUserAgent);
+  auto agent = HttpClient::create(kBrowserUserAgent, settings.http);
   if (!agent) {
     return std::move(agent).error();
   }

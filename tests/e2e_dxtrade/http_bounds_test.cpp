@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "config/fake_credential_store.hpp"
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "net/test_server.hpp"
@@ -13,13 +11,7 @@ namespace quorvane {
 namespace {
 
 TEST(DxTradeHttpBounds, SilentServerEndsConnectWithAnHttpError) {
-  testing::LoopbackServer server([](boost::asio::ip::tcp::socket& socket, int) {
-    std::array<char, 4096> ignored;
-    boost::system::error_code closed;
-    while (!closed) {
-      socket.read_some(boost::asio::buffer(ignored), closed);
-    }
-  });
+  testing::LoopbackServer server(testing::ignore_until_closed);
   testing::FakeCredentialStore credentials;
   ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
   Config config;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <array>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
@@ -158,16 +157,10 @@ TEST(HttpClient, NoAnswerIsAnHttpErrorWithTheClientsDescription) {
   EXPECT_FALSE(answer.error().message().empty());
 }
 
-// Accepts and never answers, until the client goes away: an unbounded
-// request would wait for as long as the server keeps the connection.
+// An unbounded request would wait for as long as the silent server keeps
+// the connection.
 TEST(HttpClient, SilentServerEndsTheExchangeAtItsBound) {
-  testing::LoopbackServer server([](tcp::socket& socket, int) {
-    std::array<char, 4096> ignored;
-    boost::system::error_code closed;
-    while (!closed) {
-      socket.read_some(boost::asio::buffer(ignored), closed);
-    }
-  });
+  testing::LoopbackServer server(testing::ignore_until_closed);
   const std::string authority = "127.0.0.1:" + std::to_string(server.port());
   struct Case {
     std::string url;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <functional>
@@ -53,5 +54,15 @@ class LoopbackServer {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
+
+// A handler for a server that accepts and never answers: it reads until the
+// client goes away.
+inline void ignore_until_closed(boost::asio::ip::tcp::socket& socket, int) {
+  std::array<char, 4096> ignored;
+  boost::system::error_code closed;
+  while (!closed) {
+    socket.read_some(boost::asio::buffer(ignored), closed);
+  }
+}
 
 }  // namespace quorvane::testing

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "process_runner.hpp"
 #include "sandbox_process.hpp"
@@ -189,6 +190,47 @@ TEST(IbkrCliTest, ConnectFailuresCarryTheirHints) {
     const auto at = run.cli.err.find(prefix);
     ASSERT_NE(at, std::string::npos) << c.faults << "\n" << run.cli.err;
     EXPECT_TRUE(run.cli.err.ends_with(c.hint)) << c.faults << "\n" << run.cli.err;
+  }
+}
+
+// The history request asks the gateway nothing, so the probe shows only the
+// events of the connector's threads. Shortened and real listening windows.
+TEST(IbkrCliTest, ProbeHistoryShowsOnlyTheThreadsOtherEvents) {
+  const std::vector<std::vector<EnvChange>> environments = {
+      {{"QUORVANE_DXTRADE_DELAY_SCALE", "0.3"}},
+      {{"QUORVANE_DXTRADE_DELAY_SCALE", std::nullopt}},
+  };
+  for (const auto& environment : environments) {
+    const auto sandbox = SandboxProcess::start({nlohmann::json{{"tws", gateway_scenario()}}});
+    ASSERT_TRUE(sandbox);
+    const auto config = sandbox->folder() / "config.toml";
+    std::ofstream(config) << fmt::format(
+        "[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://ibkr.example\"\n"
+        "gateway_address = \"127.0.0.1:{}\"\nclient_id = 7\n",
+        sandbox->tws_port());
+    const ProcessResult run =
+        run_process(QUORVANE_CLI_PATH, {"--config", config.string(), "probe-history"}, environment);
+    const std::string scale = environment.front().value.value_or("unset");
+    EXPECT_EQ(run.exit_status, 0) << scale << "\n" << run.err;
+    EXPECT_EQ(run.out, "No ORDERS events received within 10s after POST.\n") << scale;
+
+    const std::string handshake =
+        "Orders from WS handshake: 2\n"
+        "  [handshake] AAPL WORKING chain=7\n"
+        "  [handshake] MSFT PENDING chain=8\n";
+    EXPECT_NE(run.err.find(handshake), std::string::npos) << scale << "\n" << run.err;
+    const std::string listening = "POST sent, listening for WS response...\n";
+    const auto at = run.err.find(listening);
+    ASSERT_NE(at, std::string::npos) << scale << "\n" << run.err;
+    std::istringstream after(run.err.substr(at + listening.size()));
+    bool metrics_shown = false;
+    for (std::string line; std::getline(after, line);) {
+      metrics_shown = metrics_shown || line == "[ws] other event: Discriminant(2)";
+      EXPECT_TRUE(line.starts_with("[ws] other event: Discriminant(") ||
+                  line.starts_with("[ibkr] "))
+          << scale << ": " << line;
+    }
+    EXPECT_TRUE(metrics_shown) << scale << "\n" << run.err;
   }
 }
 

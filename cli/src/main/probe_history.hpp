@@ -1,11 +1,30 @@
 #pragma once
 
+#include <chrono>
+#include <ostream>
+
 #include "broker/broker_connection.hpp"
+#include "broker/result.hpp"
 
 namespace quorvane {
 
-// The probe-history command: asks the broker for today's order history and
-// dumps what it pushes back. Returns the process exit status.
+struct ProbeSettings {
+  // How long the probe listens for pushed orders after the request.
+  std::chrono::milliseconds listen_window{10000};
+};
+
+// The defaults, scaled like the DXtrade protocol waits when
+// QUORVANE_DXTRADE_DELAY_SCALE is set.
+Result<ProbeSettings> probe_settings_from_environment();
+
+// The probe-history command: lists the handshake's orders, starts the event
+// stream, asks the broker for the New York day's order history and dumps
+// what it pushes back. Progress goes to err, dumps and the summary to out.
+// Returns the process exit status.
+int run_probe_history(BrokerConnection& connection, const ProbeSettings& settings,
+                      std::ostream& out, std::ostream& err);
+
+// The same with the settings from the environment, on the standard streams.
 int run_probe_history(BrokerConnection& connection);
 
 }  // namespace quorvane

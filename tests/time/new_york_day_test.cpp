@@ -41,7 +41,7 @@ system_clock::time_point utc(year_month_day date, nanoseconds time_of_day) {
 }
 
 // New York changes its clocks on 2026-03-08 and 2026-11-01, both at 02:00.
-TEST(NewYorkDayWindow, StartsAtNewYorkMidnightOfTheLocalDateAcrossBothClockChanges) {
+TEST(NewYorkDayWindow, StartsAtMidnightOfNewYorksDateAcrossBothClockChanges) {
   struct Case {
     const char* zone;
     system_clock::time_point now;
@@ -51,26 +51,29 @@ TEST(NewYorkDayWindow, StartsAtNewYorkMidnightOfTheLocalDateAcrossBothClockChang
     const char* to_text;
   };
   const Case cases[] = {
-      // Tokyo is already on the day New York springs forward: midnight is EST.
-      {"Asia/Tokyo", utc(2026y / 3 / 7, 20h + 30min), 1772946000000, "2026-03-08 00:00:00 EST",
-       1772915400000, "2026-03-08 05:30:00 +09:00"},
-      // The next day's midnight is EDT, an hour earlier in UTC.
-      {"Asia/Tokyo", utc(2026y / 3 / 8, 20h + 30min), 1773028800000, "2026-03-09 00:00:00 EDT",
+      // Tokyo is already on the 9th; New York is still on the day it springs
+      // forward, whose midnight is EST.
+      {"Asia/Tokyo", utc(2026y / 3 / 8, 20h + 30min), 1772946000000, "2026-03-08 00:00:00 EST",
        1773001800000, "2026-03-09 05:30:00 +09:00"},
+      // The next day's midnight is EDT, an hour earlier in UTC.
+      {"Asia/Tokyo", utc(2026y / 3 / 9, 20h + 30min), 1773028800000, "2026-03-09 00:00:00 EDT",
+       1773088200000, "2026-03-10 05:30:00 +09:00"},
       // Los Angeles is still on the 8th while New York is on the 9th.
-      {"America/Los_Angeles", utc(2026y / 3 / 9, 6h + 30min), 1772946000000,
-       "2026-03-08 00:00:00 EST", 1773037800000, "2026-03-08 23:30:00 -07:00"},
-      // London has already fallen back; New York's midnight on its fall-back
-      // day is still EDT.
+      {"America/Los_Angeles", utc(2026y / 3 / 9, 6h + 30min), 1773028800000,
+       "2026-03-09 00:00:00 EDT", 1773037800000, "2026-03-08 23:30:00 -07:00"},
+      // New York's midnight on its fall-back day is still EDT.
       {"Europe/London", utc(2026y / 11 / 1, 12h + 250ms), 1793505600000, "2026-11-01 00:00:00 EDT",
        1793534400250, "2026-11-01 12:00:00.250 +00:00"},
-      {"Europe/London", utc(2026y / 11 / 2, 30min), 1793595600000, "2026-11-02 00:00:00 EST",
+      // London is on the 2nd, New York still on the 1st.
+      {"Europe/London", utc(2026y / 11 / 2, 30min), 1793505600000, "2026-11-01 00:00:00 EDT",
        1793579400000, "2026-11-02 00:30:00 +00:00"},
-      {"Asia/Kathmandu", utc(2026y / 10 / 31, 20h + 123us), 1793505600000,
-       "2026-11-01 00:00:00 EDT", 1793476800000, "2026-11-01 01:45:00.000123 +05:45"},
-      // Early in a UTC day New York's midnight of that date is still ahead.
-      {"UTC", utc(2026y / 3 / 8, 4h + 59min + 59s + 123456789ns), 1772946000000,
-       "2026-03-08 00:00:00 EST", 1772945999123, "2026-03-08 04:59:59.123456789 +00:00"},
+      {"Europe/London", utc(2026y / 11 / 2, 12h), 1793595600000, "2026-11-02 00:00:00 EST",
+       1793620800000, "2026-11-02 12:00:00 +00:00"},
+      {"Asia/Kathmandu", utc(2026y / 10 / 31, 20h + 123us), 1793419200000,
+       "2026-10-31 00:00:00 EDT", 1793476800000, "2026-11-01 01:45:00.000123 +05:45"},
+      // Just before New York's midnight, early in the UTC day.
+      {"UTC", utc(2026y / 3 / 8, 4h + 59min + 59s + 123456789ns), 1772859600000,
+       "2026-03-07 00:00:00 EST", 1772945999123, "2026-03-08 04:59:59.123456789 +00:00"},
   };
   for (const Case& c : cases) {
     const ScopedZone zone(c.zone);
@@ -82,6 +85,7 @@ TEST(NewYorkDayWindow, StartsAtNewYorkMidnightOfTheLocalDateAcrossBothClockChang
     EXPECT_EQ(window->from_text, c.from_text) << c.zone << " " << c.to_text;
     EXPECT_EQ(window->to_ms, c.to_ms) << c.zone << " " << c.to_text;
     EXPECT_EQ(window->to_text, c.to_text) << c.zone;
+    EXPECT_LE(window->from_ms, window->to_ms) << c.zone << " " << c.to_text;
   }
 }
 

@@ -42,13 +42,14 @@ Result<DayWindow> new_york_day_window(const LocalInstant& now) {
                                            kMidnightFailure, kZoneName, trimmed(missing.what())));
   }
 
-  const auto wall = date::local_time<std::chrono::system_clock::duration>(
-      now.instant.time_since_epoch() + now.utc_offset);
-  const date::local_days local_date = date::floor<date::days>(wall);
+  // The day is New York's own: the machine's date can be a day ahead of it
+  // (east of New York) or behind it (west), and its midnight would then fall
+  // after now or a day early.
+  const date::local_days new_york_date = date::floor<date::days>(zone->to_local(now.instant));
   DayWindow window;
   try {
     // Throws when the wall time is skipped or repeated by a clock change.
-    const date::sys_seconds midnight = zone->to_sys(date::local_seconds(local_date));
+    const date::sys_seconds midnight = zone->to_sys(date::local_seconds(new_york_date));
     window.from_ms = epoch_ms(midnight);
     window.from_text = date::format("%F %T %Z", date::zoned_seconds(zone, midnight));
   } catch (const std::exception&) {

@@ -16,7 +16,8 @@ struct DayWindow {
   std::string to_text;       // local_instant_text of now
 };
 
-// From midnight (America/New_York) of now's local calendar date until now.
+// From midnight of New York's calendar date at now until now; the machine's
+// own zone only shapes the text of now.
 // The zone's rules come from the system's zoneinfo. Fails with a Config error
 // whose message starts "failed to compute midnight ET": bare when the zone
 // cannot place that midnight, followed by the reason when the zone data

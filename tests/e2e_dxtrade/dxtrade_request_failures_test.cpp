@@ -10,23 +10,9 @@ namespace quorvane {
 namespace {
 
 using nlohmann::json;
+using testing::bare_broker;
 using testing::SandboxProcess;
 using testing::scenario_with;
-
-// A broker on the sandbox without a login: the faults below answer before
-// the platform looks at the session.
-std::unique_ptr<DxTradeBroker> bare_broker(const SandboxProcess& sandbox,
-                                           std::optional<std::string> account = "DXP-1001") {
-  auto agent = HttpClient::create("quorvane-test");
-  EXPECT_TRUE(agent.ok());
-  return std::make_unique<DxTradeBroker>(DxTradeSession{sandbox.base_url(),
-                                                        "token",
-                                                        "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0",
-                                                        std::string("SMART"),
-                                                        std::move(*agent),
-                                                        {},
-                                                        std::move(account)});
-}
 
 json every_endpoint(const json& fault) {
   json faults = json::object();

@@ -59,6 +59,19 @@ std::unique_ptr<SandboxSession> open_sandbox_session(const nlohmann::json& chang
   return session;
 }
 
+std::unique_ptr<DxTradeBroker> bare_broker(const SandboxProcess& sandbox,
+                                           std::optional<std::string> account) {
+  auto agent = HttpClient::create("quorvane-test");
+  EXPECT_TRUE(agent.ok());
+  return std::make_unique<DxTradeBroker>(DxTradeSession{sandbox.base_url(),
+                                                        "token",
+                                                        "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0",
+                                                        std::string("SMART"),
+                                                        std::move(agent).value(),
+                                                        {},
+                                                        std::move(account)});
+}
+
 bool apply_until(EventStream& stream, BrokerState& state,
                  const std::function<bool(const BrokerState&)>& done,
                  std::chrono::milliseconds limit) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct SandboxSession {
 // or the connection fails.
 std::unique_ptr<SandboxSession> open_sandbox_session(
     const nlohmann::json& changes = nlohmann::json::object());
+
+// A broker for the sandbox without a login, for replies that sandbox
+// faults serve before any session check.
+std::unique_ptr<DxTradeBroker> bare_broker(const SandboxProcess& sandbox,
+                                           std::optional<std::string> account = "DXP-1001");
 
 // Takes events from the stream and applies them to the state until `done`
 // holds for the state, the stream ends or the time is up; true when done.

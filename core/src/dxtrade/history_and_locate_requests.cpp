@@ -42,6 +42,13 @@ Result<HttpResponse> post_locate_request(DxTradeBroker& broker, const LocateRequ
   return reply;
 }
 
+Result<void> without_reply(Result<HttpResponse> exchange) {
+  if (!exchange) {
+    return std::move(exchange).error();
+  }
+  return {};
+}
+
 std::string account_query(const std::optional<std::string>& account_id) {
   return "?accountId=" + percent_encode_query_value(account_id.value_or(""));
 }
@@ -85,27 +92,18 @@ Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std:
 }
 
 Result<void> DxTradeBroker::accept_short_locate(const std::string& short_locate_order_id) {
-  const LocateRequest request{
-      fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}", base_url_,
-                  account_query(account_id()), percent_encode_query_value(short_locate_order_id)),
-      " (accept)", "accept failed", "Short locate accept failed"};
-  auto reply = post_locate_request(*this, request);
-  if (!reply) {
-    return std::move(reply).error();
-  }
-  return {};
+  return without_reply(post_locate_request(
+      *this,
+      {fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}", base_url_,
+                   account_query(account_id()), percent_encode_query_value(short_locate_order_id)),
+       " (accept)", "accept failed", "Short locate accept failed"}));
 }
 
 Result<void> DxTradeBroker::decline_short_locate(const std::string& locate_id) {
-  const LocateRequest request{
-      fmt::format("{}/api/shortlocate/decline{}&locateId={}", base_url_,
-                  account_query(account_id()), percent_encode_query_value(locate_id)),
-      " (decline)", "decline failed", "Short locate decline failed"};
-  auto reply = post_locate_request(*this, request);
-  if (!reply) {
-    return std::move(reply).error();
-  }
-  return {};
+  return without_reply(post_locate_request(
+      *this, {fmt::format("{}/api/shortlocate/decline{}&locateId={}", base_url_,
+                          account_query(account_id()), percent_encode_query_value(locate_id)),
+              " (decline)", "decline failed", "Short locate decline failed"}));
 }
 
 }  // namespace quorvane

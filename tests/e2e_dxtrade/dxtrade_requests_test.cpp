@@ -159,78 +159,65 @@ TEST(DxTradeRequests, OrderDocumentFollowsTheQuantityPriceAndInstrumentRules) {
     std::optional<double> limit_price;
     std::optional<std::string> position_effect;
     std::optional<std::string> instrument_id;
-    json expected;  // members of the document that differ by case
+    // The quantity as written, then the members that depend on the case
+    // (null: left out).
+    const char* quantity_text;
+    const char* expected;
   };
-  const auto absent = json();
+  const auto none = std::nullopt;
   const Case cases[] = {
-      {"SELL",
-       "MARKET",
-       10,
-       5.0,
-       std::nullopt,
-       "12345",
-       {{"quantity", -10}, {"limitPrice", absent}, {"instrumentId", 12345}}},
-      {"BUY",
-       "LIMIT",
-       -10,
-       std::nullopt,
-       "CLOSING",
-       "-3",
-       {{"quantity", 10},
-        {"limitPrice", absent},
-        {"instrumentId", -3},
-        {"positionEffect", "CLOSING"}}},
-      {"SELL",
-       "STOP_LIMIT",
-       2.5,
-       101.25,
-       std::nullopt,
-       "12a",
-       {{"quantity", -2.5}, {"limitPrice", 101.25}, {"instrumentId", absent}}},
-      {"sell",
-       "STOP",
-       0.5,
-       7.0,
-       std::nullopt,
-       "+",
-       {{"quantity", 0.5}, {"limitPrice", absent}, {"instrumentId", absent}}},
-      {"SELL",
-       "LIMIT",
-       0,
-       1.0,
-       std::nullopt,
-       "",
-       {{"quantity", -0.0}, {"limitPrice", 1.0}, {"instrumentId", absent}}},
-      {"BUY",
-       "MARKET",
-       1e300,
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {{"quantity", std::numeric_limits<std::int64_t>::max()}, {"instrumentId", absent}}},
+      {"SELL", "MARKET", 10, 5.0, none, "12345", "-10",
+       R"({"limitPrice":null,"instrumentId":12345,"positionEffect":"OPENING"})"},
+      {"BUY", "LIMIT", -10, none, "CLOSING", "-3", "10",
+       R"({"limitPrice":null,"instrumentId":-3,"positionEffect":"CLOSING"})"},
+      {"SELL", "STOP_LIMIT", 2.5, 101.25, none, "12a", "-2.5",
+       R"({"limitPrice":101.25,"instrumentId":null,"positionEffect":"OPENING"})"},
+      {"sell", "STOP", 0.5, 7.0, none, "+", "0.5",
+       R"({"limitPrice":null,"instrumentId":null,"positionEffect":"OPENING"})"},
+      {"SELL", "LIMIT", 0, 1.0, none, "", "-0.0",
+       R"({"limitPrice":1.0,"instrumentId":null,"positionEffect":"OPENING"})"},
+      {"BUY", "LIMIT", 100, 2.0, none, "+7", "100",
+       R"({"limitPrice":2.0,"instrumentId":7,"positionEffect":"OPENING"})"},
+      {"BUY", "MARKET", 1e300, none, none, none, "9223372036854775807",
+       R"({"limitPrice":null,"instrumentId":null,"positionEffect":"OPENING"})"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.side) + " " + c.type + " " + std::to_string(c.quantity));
+    SCOPED_TRACE(std::string(c.side) + " " + c.type + " " + c.quantity_text);
     static_cast<void>(session->broker->place_order("AAPL", c.side, c.type, c.quantity,
                                                    c.limit_price, "GTC", c.position_effect,
                                                    c.instrument_id));
     const auto logged = session->new_requests();
     ASSERT_EQ(logged.size(), 2u);
     const std::string text = logged[1]["body"];
+    EXPECT_EQ(logged[0]["body"], text);
+    EXPECT_NE(text.find(std::string(R"("quantity":)") + c.quantity_text + ","), std::string::npos)
+        << text;
     const json document = json::parse(text);
     const json& leg = document["legs"][0];
-    EXPECT_EQ(document["quantity"], c.expected["quantity"]);
-    EXPECT_EQ(document.value("limitPrice", json()), c.expected.value("limitPrice", json()));
-    EXPECT_EQ(leg.value("instrumentId", json()), c.expected["instrumentId"]);
-    EXPECT_EQ(leg["positionEffect"], c.expected.value("positionEffect", json("OPENING")));
+    const json expected = json::parse(c.expected);
+    EXPECT_EQ(document.value("limitPrice", json()), expected["limitPrice"]);
+    EXPECT_EQ(leg.value("instrumentId", json()), expected["instrumentId"]);
+    EXPECT_EQ(leg["positionEffect"], expected["positionEffect"]);
     EXPECT_FALSE(document.contains("stopPrice"));
-    // Whole quantities are written as integers, the others as floats.
-    const bool whole = c.quantity != 0 && c.expected["quantity"].is_number_integer();
-    EXPECT_EQ(document["quantity"].is_number_integer(), whole);
-    EXPECT_EQ(logged[0]["body"], text);
   }
-  const auto first = json::parse(std::string(session->sandbox->request_log().back()["body"]));
-  EXPECT_EQ(first["route"], "SMART");
+}
+
+TEST(DxTradeRequests, TextsThatAreNotUtf8StillSendTheOrderButNeverTheClose) {
+  auto session = open_sandbox_session();
+  ASSERT_TRUE(session);
+  // The order still goes out, with the writer's complaint as its body.
+  static_cast<void>(session->broker->place_order("A\xff", "BUY", "MARKET", 1, std::nullopt, "DAY",
+                                                 std::nullopt, std::nullopt));
+  auto logged = session->new_requests();
+  ASSERT_EQ(logged.size(), 2u);
+  for (const auto& request : logged) {
+    EXPECT_TRUE(std::string(request["body"]).starts_with("<serialize error: ")) << request["body"];
+  }
+  // A close request is refused before anything is sent.
+  const auto closed = session->broker->close_position("P\xff", "AAPL");
+  ASSERT_FALSE(closed.ok());
+  EXPECT_EQ(closed.error().kind(), BrokerError::Kind::Json);
+  EXPECT_TRUE(session->new_requests().empty());
 }
 
 TEST(DxTradeRequests, NoAccountOrRouteLeavesTheirMembersOut) {

@@ -274,19 +274,6 @@ const nlohmann::json* Platform::instrument(const std::string& symbol) const {
   return nullptr;
 }
 
-void Platform::push_after(HttpReply& reply, const std::string& session_id,
-                          const std::vector<PushMessage>& messages,
-                          std::optional<CloseMode> close) {
-  reply.after_written = [this, session_id, delivery = PushDelivery{framed(messages), close}] {
-    std::lock_guard lock(mutex_);
-    for (const auto& [number, subscriber] : subscribers_) {
-      if (subscriber.session_id == session_id) {
-        subscriber.sink(delivery);
-      }
-    }
-  };
-}
-
 HttpReply Platform::switch_account(const HttpRequest& request) {
   auto session = session_of(request, true);
   if (auto* refusal = std::get_if<HttpReply>(&session)) {
@@ -300,53 +287,12 @@ HttpReply Platform::switch_account(const HttpRequest& request) {
   }
   current_account_[sessions_[session_id].username] = id;
   if (scenario_.push.push_after_switch) {
-    const PushDelivery delivery{framed(switch_messages(scenario_, *target)), std::nullopt};
-    for (const auto& [number, subscriber] : subscribers_) {
-      if (subscriber.session_id == session_id) {
-        subscriber.sink(delivery);
-      }
-    }
+    deliver(session_id, {framed(switch_messages(scenario_, *target)), std::nullopt});
   }
   HttpReply reply = json_reply(200, json{{"accountId", id}}.dump());
   reply.set_cookies.push_back(
       fmt::format("{}={}; Path=/{}", kAccountCookie, id, secure_ ? "; Secure" : ""));
   return reply;
-}
-
-HttpReply Platform::session_request(Endpoint endpoint, const HttpRequest& request) {
-  auto session = session_of(request, true);
-  if (auto* refusal = std::get_if<HttpReply>(&session)) {
-    return *refusal;
-  }
-  const std::string& session_id = std::get<std::string>(session);
-  switch (endpoint) {
-    case Endpoint::OrderPrecheck:
-      return order_precheck(request);
-    case Endpoint::OrderPlace:
-      return place_order(request, session_id);
-    case Endpoint::OrderCancel:
-      return cancel_order(request, session_id);
-    case Endpoint::PositionClose:
-      return close_position(request, session_id);
-    case Endpoint::OrderHistory:
-      return order_history(request, session_id);
-    case Endpoint::Suggest:
-      return suggest(request);
-    case Endpoint::InstrumentInfo:
-      return instrument_info(request);
-    case Endpoint::InstrumentsSubscribe:
-      return subscribe_instruments(request, session_id);
-    case Endpoint::MarketDataSubscribe:
-      return subscribe_market_data(request, session_id);
-    case Endpoint::ShortLocateIssue:
-      return issue_locate(request, session_id);
-    case Endpoint::ShortLocateAccept:
-      return accept_locate(request, session_id);
-    case Endpoint::ShortLocateDecline:
-      return decline_locate(request, session_id);
-    default:
-      return error_reply(404, "NOT_FOUND", request.path);
-  }
 }
 
 HttpReply Platform::user_settings(const HttpRequest& request) {

@@ -105,6 +105,9 @@ class Platform {
   void push_after(HttpReply& reply, const std::string& session_id,
                   const std::vector<PushMessage>& messages,
                   std::optional<CloseMode> close = std::nullopt);
+  // Hands the delivery to the session's open push connections; the caller
+  // holds the lock.
+  void deliver(const std::string& session_id, const PushDelivery& delivery);
   const nlohmann::json* instrument(const std::string& symbol) const;
   // The logged-in session of the request, or the reply refusing it.
   std::variant<std::string, HttpReply> session_of(const HttpRequest& request, bool check_csrf);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,11 +29,18 @@ struct HttpRequest {
 };
 
 struct HttpReply {
+  // Write the reply; or reset the connection without one; or never answer
+  // and keep the connection until the client goes.
+  enum class Delivery { Write, Reset, Silence };
+
   unsigned status = 200;
   std::string content_type = "application/json;charset=UTF-8";
   std::string body;
   std::vector<std::string> set_cookies;
   long delay_ms = 0;  // waited before the reply is written
+  Delivery delivery = Delivery::Write;
+  // Run once the reply is written: what the platform pushes in answer.
+  std::function<void()> after_written;
 };
 
 HttpReply json_reply(unsigned status, std::string body);

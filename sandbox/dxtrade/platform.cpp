@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "dxtrade/atmosphere_frames.hpp"
 #include "random_ids.hpp"
 
@@ -30,10 +32,6 @@ constexpr const char* kStartPage = R"html(<!DOCTYPE html>
 </html>
 )html";
 
-std::string error_body(std::string_view code, std::string_view description) {
-  return json{{"errorCode", code}, {"description", description}}.dump();
-}
-
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -54,6 +52,10 @@ bool applies_to(const PushFault& fault, long connection_number) {
 }
 
 }  // namespace
+
+HttpReply error_reply(unsigned status, std::string_view code, std::string_view description) {
+  return json_reply(status, json{{"errorCode", code}, {"description", description}}.dump());
+}
 
 Platform::Platform(Scenario scenario, bool secure)
     : scenario_(std::move(scenario)), secure_(secure) {
@@ -89,12 +91,20 @@ const HttpFault* Platform::take_fault(Endpoint endpoint) {
 
 namespace {
 
+// A fault that replaces the normal reply: a status, a reset or silence.
+bool replaces_reply(const HttpFault* fault) {
+  return fault && (fault->status || fault->action != FaultAction::Reply);
+}
+
 HttpReply fault_reply(const HttpFault& fault) {
   HttpReply reply;
-  reply.status = *fault.status;
+  reply.status = fault.status.value_or(500);
   reply.body = fault.body;
   reply.content_type = fault.content_type;
   reply.delay_ms = fault.delay_ms;
+  reply.delivery = fault.action == FaultAction::Reset     ? HttpReply::Delivery::Reset
+                   : fault.action == FaultAction::Silence ? HttpReply::Delivery::Silence
+                                                          : HttpReply::Delivery::Write;
   return reply;
 }
 
@@ -115,6 +125,18 @@ HttpReply Platform::handle(const HttpRequest& request) {
       {"/api/userSettings", "PUT", Endpoint::UserSettingsPut},
       {"/api/userSettings", "POST", Endpoint::UserSettingsPost},
       {"/client/connector", "GET", Endpoint::PushConnector},
+      {"/api/prospectiveMetrics/orders/single", "POST", Endpoint::OrderPrecheck},
+      {"/api/orders/single", "POST", Endpoint::OrderPlace},
+      {"/api/orders/cancel", "DELETE", Endpoint::OrderCancel},
+      {"/api/positions/close", "POST", Endpoint::PositionClose},
+      {"/api/suggest", "GET", Endpoint::Suggest},
+      {"/api/instruments/info", "GET", Endpoint::InstrumentInfo},
+      {"/api/instruments/subscribeInstrumentSymbols", "PUT", Endpoint::InstrumentsSubscribe},
+      {"/api/marketdata", "PUT", Endpoint::MarketDataSubscribe},
+      {"/api/orders/historyToOrders", "POST", Endpoint::OrderHistory},
+      {"/api/shortlocate/issue", "POST", Endpoint::ShortLocateIssue},
+      {"/api/shortlocate/accept", "POST", Endpoint::ShortLocateAccept},
+      {"/api/shortlocate/decline", "POST", Endpoint::ShortLocateDecline},
   };
   bool path_known = false;
   for (const auto& route : kRoutes) {
@@ -126,7 +148,7 @@ HttpReply Platform::handle(const HttpRequest& request) {
       continue;
     }
     const HttpFault* fault = take_fault(route.endpoint);
-    if (fault && fault->status) {
+    if (replaces_reply(fault)) {
       return fault_reply(*fault);
     }
     HttpReply reply;
@@ -145,7 +167,10 @@ HttpReply Platform::handle(const HttpRequest& request) {
         reply = user_settings(request);
         break;
       case Endpoint::PushConnector:
-        reply = json_reply(400, error_body("UPGRADE_REQUIRED", "WebSocket upgrade expected"));
+        reply = error_reply(400, "UPGRADE_REQUIRED", "WebSocket upgrade expected");
+        break;
+      default:
+        reply = session_request(route.endpoint, request);
         break;
     }
     if (fault) {
@@ -154,9 +179,9 @@ HttpReply Platform::handle(const HttpRequest& request) {
     return reply;
   }
   if (path_known) {
-    return json_reply(405, error_body("METHOD_NOT_ALLOWED", request.method));
+    return error_reply(405, "METHOD_NOT_ALLOWED", request.method);
   }
-  return json_reply(404, error_body("NOT_FOUND", request.path));
+  return error_reply(404, "NOT_FOUND", request.path);
 }
 
 HttpReply Platform::start_page() {
@@ -181,12 +206,12 @@ HttpReply Platform::login(const HttpRequest& request) {
   }
   // The login form sends no token, but a token that is sent must match.
   if (auto sent = request.header("X-CSRF-Token"); sent && sent != visitor_token) {
-    return json_reply(403, error_body("CSRF", "Invalid CSRF token"));
+    return error_reply(403, "CSRF", "Invalid CSRF token");
   }
   json body = json::parse(request.body, nullptr, false);
   if (!body.is_object() || !body.contains("username") || !body.contains("password") ||
       !body["username"].is_string() || !body["password"].is_string()) {
-    return json_reply(400, error_body("BAD_REQUEST", "username and password expected"));
+    return error_reply(400, "BAD_REQUEST", "username and password expected");
   }
   std::string username = body["username"];
   bool known = false;
@@ -219,10 +244,10 @@ std::variant<std::string, HttpReply> Platform::session_of(const HttpRequest& req
   auto cookies = request.cookies();
   auto cookie = cookies.find(kSessionCookie);
   if (cookie == cookies.end() || !sessions_.contains(cookie->second)) {
-    return json_reply(401, error_body("NOT_AUTHENTICATED", "Login required"));
+    return error_reply(401, "NOT_AUTHENTICATED", "Login required");
   }
   if (check_csrf && request.header("X-CSRF-Token") != sessions_[cookie->second].csrf_token) {
-    return json_reply(403, error_body("CSRF", "Invalid CSRF token"));
+    return error_reply(403, "CSRF", "Invalid CSRF token");
   }
   return cookie->second;
 }
@@ -231,6 +256,19 @@ const ScenarioAccount* Platform::account(const std::string& id) const {
   for (const auto& account : scenario_.accounts) {
     if (account.id == id) {
       return &account;
+    }
+  }
+  return nullptr;
+}
+
+ScenarioAccount* Platform::account(const std::string& id) {
+  return const_cast<ScenarioAccount*>(std::as_const(*this).account(id));
+}
+
+const nlohmann::json* Platform::instrument(const std::string& symbol) const {
+  for (const auto& known : scenario_.instruments) {
+    if (known.is_object() && known.value("symbol", json()) == symbol) {
+      return &known;
     }
   }
   return nullptr;
@@ -245,16 +283,11 @@ HttpReply Platform::switch_account(const HttpRequest& request) {
   std::string id = request.query_value("accountId").value_or("");
   const ScenarioAccount* target = account(id);
   if (!target) {
-    return json_reply(404, error_body("ACCOUNT_NOT_FOUND", fmt::format("No account {}", id)));
+    return error_reply(404, "ACCOUNT_NOT_FOUND", fmt::format("No account {}", id));
   }
   current_account_[sessions_[session_id].username] = id;
   if (scenario_.push.push_after_switch) {
-    auto frames = framed(switch_messages(scenario_, *target));
-    for (const auto& [number, subscriber] : subscribers_) {
-      if (subscriber.session_id == session_id) {
-        subscriber.sink(frames);
-      }
-    }
+    deliver(session_id, {framed(switch_messages(scenario_, *target)), std::nullopt});
   }
   HttpReply reply = json_reply(200, json{{"accountId", id}}.dump());
   reply.set_cookies.push_back(
@@ -269,7 +302,7 @@ HttpReply Platform::user_settings(const HttpRequest& request) {
   }
   json body = json::parse(request.body, nullptr, false);
   if (!body.is_object() || !body.contains("settings") || !body["settings"].is_object()) {
-    return json_reply(400, error_body("BAD_REQUEST", "{\"settings\":{...}} expected"));
+    return error_reply(400, "BAD_REQUEST", "{\"settings\":{...}} expected");
   }
   for (const auto& item : body["settings"].items()) {
     settings_[item.key()] = item.value();
@@ -298,10 +331,10 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
   std::lock_guard lock(mutex_);
   auto path = endpoint_path(request.path);
   if (!path || *path != "/client/connector") {
-    return json_reply(404, error_body("NOT_FOUND", request.path));
+    return error_reply(404, "NOT_FOUND", request.path);
   }
   const HttpFault* fault = take_fault(Endpoint::PushConnector);
-  if (fault && fault->status) {
+  if (replaces_reply(fault)) {
     return fault_reply(*fault);
   }
   auto session = session_of(request, false);

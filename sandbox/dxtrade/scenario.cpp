@@ -13,13 +13,25 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<Endpoint, std::string_view>, 6> kEndpointNames{{
+constexpr std::array<std::pair<Endpoint, std::string_view>, 18> kEndpointNames{{
     {Endpoint::StartPage, "start_page"},
     {Endpoint::Login, "login"},
     {Endpoint::AccountSwitch, "account_switch"},
     {Endpoint::UserSettingsPut, "user_settings_put"},
     {Endpoint::UserSettingsPost, "user_settings_post"},
     {Endpoint::PushConnector, "push_connector"},
+    {Endpoint::OrderPrecheck, "order_precheck"},
+    {Endpoint::OrderPlace, "order_place"},
+    {Endpoint::OrderCancel, "order_cancel"},
+    {Endpoint::PositionClose, "position_close"},
+    {Endpoint::Suggest, "suggest"},
+    {Endpoint::InstrumentInfo, "instrument_info"},
+    {Endpoint::InstrumentsSubscribe, "instruments_subscribe"},
+    {Endpoint::MarketDataSubscribe, "marketdata_subscribe"},
+    {Endpoint::OrderHistory, "order_history"},
+    {Endpoint::ShortLocateIssue, "short_locate_issue"},
+    {Endpoint::ShortLocateAccept, "short_locate_accept"},
+    {Endpoint::ShortLocateDecline, "short_locate_decline"},
 }};
 
 // Scenario mistakes are reported by what they concern; inside this file they
@@ -70,10 +82,6 @@ json read_array(const json& object, const char* key, std::string_view where) {
     throw ScenarioError(fmt::format("{}.{} must be an array", where, key));
   }
   return object.at(key);
-}
-
-std::string id_text(const json& id) {
-  return id.is_string() ? id.get<std::string>() : id.dump();
 }
 
 std::vector<Credential> parse_credentials(const json& value) {
@@ -225,8 +233,16 @@ Endpoint endpoint_named(const std::string& name) {
 
 HttpFault parse_http_fault(const json& value, const std::string& name) {
   std::string where = fmt::format("http_faults.{}", name);
-  check_keys(value, {"status", "body", "content_type", "delay_ms", "times"}, where);
+  check_keys(value, {"status", "body", "content_type", "delay_ms", "times", "action"}, where);
   HttpFault fault;
+  const auto action = read<std::string>(value, "action", "reply", where);
+  if (action != "reply" && action != "reset" && action != "silence") {
+    throw ScenarioError(
+        fmt::format("{}.action must be \"reply\", \"reset\" or \"silence\"", where));
+  }
+  fault.action = action == "reset"     ? FaultAction::Reset
+                 : action == "silence" ? FaultAction::Silence
+                                       : FaultAction::Reply;
   if (value.contains("status")) {
     fault.status = read<unsigned>(value, "status", 0, where);
     if (*fault.status < 100 || *fault.status > 599) {
@@ -242,11 +258,36 @@ HttpFault parse_http_fault(const json& value, const std::string& name) {
   return fault;
 }
 
+HistorySettings parse_history(const json& value) {
+  check_keys(value, {"orders", "orders_per_push", "after_reply"}, "history");
+  HistorySettings history;
+  history.orders = read_array(value, "orders", "history");
+  history.orders_per_push = read<long>(value, "orders_per_push", 0, "history");
+  if (history.orders_per_push < 0) {
+    throw ScenarioError("history.orders_per_push must not be negative");
+  }
+  const auto follow_up = read<std::string>(value, "after_reply", "orders", "history");
+  constexpr std::array<std::pair<std::string_view, HistoryFollowUp>, 4> kFollowUps{{
+      {"orders", HistoryFollowUp::Orders},
+      {"nothing", HistoryFollowUp::Nothing},
+      {"close", HistoryFollowUp::Close},
+      {"drop", HistoryFollowUp::Drop},
+  }};
+  for (const auto& [name, kind] : kFollowUps) {
+    if (follow_up == name) {
+      history.follow_up = kind;
+      return history;
+    }
+  }
+  throw ScenarioError("history.after_reply must be \"orders\", \"nothing\", \"close\" or \"drop\"");
+}
+
 Scenario parse(const json& dxtrade) {
-  check_keys(dxtrade,
-             {"credentials", "base_path", "csrf_token", "start_page_html", "current_account",
-              "accounts", "instruments", "quotes", "compress_replies", "push", "http_faults"},
-             "the dxtrade scenario");
+  check_keys(
+      dxtrade,
+      {"credentials", "base_path", "csrf_token", "start_page_html", "current_account", "accounts",
+       "instruments", "quotes", "compress_replies", "push", "http_faults", "history"},
+      "the dxtrade scenario");
   Scenario scenario;
   if (!dxtrade.contains("credentials")) {
     throw ScenarioError("the dxtrade scenario has no credentials");
@@ -294,10 +335,17 @@ Scenario parse(const json& dxtrade) {
       scenario.http_faults[endpoint_named(item.key())] = parse_http_fault(item.value(), item.key());
     }
   }
+  if (dxtrade.contains("history")) {
+    scenario.history = parse_history(dxtrade.at("history"));
+  }
   return scenario;
 }
 
 }  // namespace
+
+std::string id_text(const json& id) {
+  return id.is_string() ? id.get<std::string>() : id.dump();
+}
 
 Result<Scenario> parse_scenario(const json& dxtrade) {
   try {

@@ -18,6 +18,18 @@ enum class Endpoint {
   UserSettingsPut,
   UserSettingsPost,
   PushConnector,
+  OrderPrecheck,
+  OrderPlace,
+  OrderCancel,
+  PositionClose,
+  Suggest,
+  InstrumentInfo,
+  InstrumentsSubscribe,
+  MarketDataSubscribe,
+  OrderHistory,
+  ShortLocateIssue,
+  ShortLocateAccept,
+  ShortLocateDecline,
 };
 
 struct Credential {
@@ -40,15 +52,42 @@ struct ScenarioAccount {
   std::map<std::string, std::string> routes;
 };
 
+// What a faulty endpoint does instead of its normal reply.
+enum class FaultAction {
+  Reply,    // the normal reply, or the fault's status and body
+  Reset,    // the TCP connection is reset without an answer
+  Silence,  // no answer ever; the connection stays open until the client goes
+};
+
 struct HttpFault {
   std::optional<unsigned> status;  // none: delay only, then the normal reply
   std::string body;
   std::string content_type = "application/json;charset=UTF-8";
   long delay_ms = 0;
   std::optional<long> times;  // none: every time
+  FaultAction action = FaultAction::Reply;
 };
 
 enum class CloseMode { Frame, Drop };
+
+// What follows the reply to the order-history request on the push
+// connections of the requesting session.
+enum class HistoryFollowUp {
+  Orders,   // the orders of the window as ORDERS pushes
+  Nothing,  // no push at all
+  Close,    // the push connection is closed with a close frame
+  Drop,     // the push connection's TCP connection is dropped
+};
+
+struct HistorySettings {
+  // Orders the history request replays: those whose "createdTime" lies in
+  // the requested window, and those without a numeric "createdTime".
+  nlohmann::json orders = nlohmann::json::array();
+  // Orders per ORDERS push; 0: all in one push (an empty push when the
+  // window holds none).
+  long orders_per_push = 0;
+  HistoryFollowUp follow_up = HistoryFollowUp::Orders;
+};
 
 // One frame a scenario adds to the push stream: text as it stands, a JSON
 // message length-prefixed like the platform's own, a binary frame, or raw
@@ -92,6 +131,7 @@ struct Scenario {
   bool compress_replies = true;
   PushSettings push;
   std::map<Endpoint, HttpFault> http_faults;
+  HistorySettings history;
 };
 
 // Reads the "dxtrade" object of a scenario document.
@@ -101,5 +141,9 @@ Result<Scenario> parse_scenario(const nlohmann::json& dxtrade);
 nlohmann::json default_scenario();
 
 std::string endpoint_name(Endpoint endpoint);
+
+// An id as the platform's requests name it: a string as it is, any other
+// JSON value as its compact text.
+std::string id_text(const nlohmann::json& id);
 
 }  // namespace quorvane::sandbox::dxtrade

@@ -129,6 +129,49 @@ void drop(TlsStream& stream) {
   drop(stream.next_layer());
 }
 
+// Ends the connection with a TCP reset: no answer, no orderly close.
+void reset(PlainStream& stream) {
+  beast::error_code ignored;
+  stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+  stream.socket().close(ignored);
+}
+
+void reset(TlsStream& stream) {
+  reset(stream.next_layer());
+}
+
+// Never answers: waits until the client goes (or the sandbox stops).
+template <typename Stream>
+asio::awaitable<void> stay_silent(Stream& stream) {
+  beast::get_lowest_layer(stream).expires_never();
+  char byte = 0;
+  for (;;) {
+    auto [ec, size] = co_await beast::get_lowest_layer(stream).socket().async_read_some(
+        asio::buffer(&byte, 1), kNoThrow);
+    if (ec) {
+      co_return;
+    }
+  }
+}
+
+// What a reply that is not written does to the connection; true when it
+// was written as usual.
+template <typename Stream>
+asio::awaitable<bool> deliver_fault(Stream& stream, const HttpReply& reply) {
+  switch (reply.delivery) {
+    case HttpReply::Delivery::Reset:
+      reset(stream);
+      co_return false;
+    case HttpReply::Delivery::Silence:
+      co_await stay_silent(stream);
+      drop(stream);
+      co_return false;
+    case HttpReply::Delivery::Write:
+      break;
+  }
+  co_return true;
+}
+
 asio::awaitable<void> finish(PlainStream& stream) {
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -150,6 +193,9 @@ struct PushQueue {
   std::deque<std::string> frames;
   asio::steady_timer wake;
   bool closed = false;
+  // Set when the platform asks for the connection to end once the queued
+  // frames are out.
+  std::optional<CloseMode> close_requested;
 };
 
 template <typename Stream>
@@ -197,13 +243,15 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
 
   auto executor = co_await asio::this_coro::executor;
   auto queue = std::make_shared<PushQueue>(executor);
-  auto subscription =
-      platform.subscribe(plan.session_id, [queue, executor](std::vector<std::string> frames) {
-        asio::post(executor, [queue, frames = std::move(frames)] {
-          queue->frames.insert(queue->frames.end(), frames.begin(), frames.end());
-          queue->notify();
-        });
-      });
+  auto subscription = platform.subscribe(plan.session_id, [queue, executor](PushDelivery delivery) {
+    asio::post(executor, [queue, delivery = std::move(delivery)] {
+      queue->frames.insert(queue->frames.end(), delivery.frames.begin(), delivery.frames.end());
+      if (delivery.close) {
+        queue->close_requested = delivery.close;
+      }
+      queue->notify();
+    });
+  });
   asio::co_spawn(executor, read_until_closed(ws, queue), asio::detached);
 
   auto start = Clock::now();
@@ -224,8 +272,11 @@ asio::awaitable<void> run_push(Stream stream, http::request<http::string_body> u
   while (!queue->closed) {
     auto now = Clock::now();
     beast::error_code ec;
-    if (close_at && now >= *close_at) {
-      if (plan.close_mode == CloseMode::Drop) {
+    const bool close_now =
+        (close_at && now >= *close_at) || (queue->close_requested && queue->frames.empty());
+    if (close_now) {
+      const CloseMode mode = queue->close_requested.value_or(plan.close_mode);
+      if (mode == CloseMode::Drop) {
         drop(ws.next_layer());
       } else {
         std::tie(ec) = co_await ws.async_close(websocket::close_code::normal, kNoThrow);
@@ -303,18 +354,27 @@ asio::awaitable<void> serve(Stream stream, std::shared_ptr<ServerState> state, l
       }
       const auto& refusal = std::get<HttpReply>(outcome);
       co_await sleep_ms(refusal.delay_ms);
+      if (!co_await deliver_fault(stream, refusal)) {
+        co_return;
+      }
       auto response = to_response(refusal, message.version(), false, Encoding::Identity);
       co_await http::async_write(stream, response, kNoThrow);
       break;
     }
     HttpReply reply = state->platform.handle(request);
     co_await sleep_ms(reply.delay_ms);
+    if (!co_await deliver_fault(stream, reply)) {
+      co_return;
+    }
     Encoding encoding =
         state->compress_replies && accepts_gzip(request.header("Accept-Encoding").value_or(""))
             ? Encoding::Gzip
             : Encoding::Identity;
     auto response = to_response(reply, message.version(), message.keep_alive(), encoding);
     auto [write_ec, written] = co_await http::async_write(stream, response, kNoThrow);
+    if (!write_ec && reply.after_written) {
+      reply.after_written();
+    }
     if (write_ec || !message.keep_alive()) {
       break;
     }

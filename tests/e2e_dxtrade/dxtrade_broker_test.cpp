@@ -2,35 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "sandbox_process.hpp"
+#include "sandbox_session.hpp"
 
 namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
 
-class MemoryCredentialStore final : public CredentialStore {
- public:
-  Result<void> set_secret(const std::string& service, const std::string& user,
-                          const std::string& secret) override {
-    secrets_[service + "/" + user] = secret;
-    return {};
-  }
-  Result<std::string> get_secret(const std::string& service, const std::string& user) override {
-    const auto found = secrets_.find(service + "/" + user);
-    if (found == secrets_.end()) {
-      return BrokerError::config("no entry");
-    }
-    return found->second;
-  }
-
- private:
-  std::map<std::string, std::string> secrets_;
-};
+using testing::MemoryCredentialStore;
 
 class DxTradeBrokerTest : public ::testing::Test {
  protected:
@@ -78,11 +61,6 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
   // An error status counts as done: the platform answered.
   ASSERT_TRUE(broker->switch_account("NO-SUCH").ok());
   EXPECT_EQ(broker->account_id(), std::optional<std::string>("NO-SUCH"));
-
-  const auto refused = broker->place_order("AAPL", "BUY", "LIMIT", 1, 1.0, "DAY", {}, {});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().display(),
-            "config error: place_order is not implemented for DXtrade yet");
 }
 
 TEST_F(DxTradeBrokerTest, EventStreamDeliversIdleAndEndsWhenTheReceiverGoes) {

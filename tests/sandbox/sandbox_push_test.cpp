@@ -279,3 +279,49 @@ TEST(SandboxPush, DelaysHoldBackMessagesAndExtraFrames) {
 
 }  // namespace
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+TEST(SandboxPush, RequestPushesGoOnlyToTheRequestingSessionAfterTheReply) {
+  auto setup = set_up();
+  ASSERT_TRUE(setup.sandbox);
+  TestHttpConnection other_web(setup.sandbox->port());
+  const WebSession other = log_in(other_web);
+  auto mine = setup.connect();
+  TestPushClient theirs(setup.sandbox->port(), connector_target(),
+                        HeaderList{{"Cookie", other.cookie}});
+  mine->run_until_frames(8, 5s);
+  theirs.run_until_frames(8, 5s);
+  const std::size_t mine_before = mine->frames().size();
+  const std::size_t theirs_before = theirs.frames().size();
+
+  const std::string order =
+      R"({"accountId":"DXP-1001","directExchange":false,"legs":[{"positionEffect":"OPENING",)"
+      R"("ratioQuantity":1,"symbol":"MSFT"}],"orderSide":"BUY","orderType":"MARKET",)"
+      R"("quantity":3,"requestId":"gwt-uid-1234-x","timeInForce":"DAY"})";
+  auto reply = setup.web->request(
+      "POST", "/api/orders/single",
+      {{"X-CSRF-Token", setup.session.csrf_token}, {"Cookie", setup.session.cookie}}, order);
+  ASSERT_EQ(reply.status, 200u) << reply.body;
+  EXPECT_EQ(json::parse(reply.body),
+            json::parse(R"({"orderId":700001,"requestId":"gwt-uid-1234-x"})"));
+  mine->run_until_frames(mine_before + 1, 5s);
+  theirs.run_for(300ms);
+
+  std::vector<TestFrame> pushed(mine->frames().begin() + static_cast<long>(mine_before),
+                                mine->frames().end());
+  auto orders = first_message(pushed, "ORDERS");
+  ASSERT_TRUE(orders);
+  EXPECT_EQ((*orders)["accountId"], "DXP-1001");
+  ASSERT_EQ((*orders)["body"].size(), 3u);
+  const json& placed = (*orders)["body"][2];
+  EXPECT_EQ(placed["orderId"], 700001);
+  EXPECT_EQ(placed["status"], "WORKING");
+  EXPECT_EQ(placed["clientOrderId"], "gwt-uid-1234-x");
+  EXPECT_EQ(placed["legs"][0]["instrument"], "MSFT");
+  EXPECT_EQ(theirs.frames().size(), theirs_before);
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -288,6 +294,103 @@ TEST(SandboxWeb, BadScenarioEndsWithStatusOneAndItsReason) {
   EXPECT_NE(result.err.find("unknown key \"colour\" in the dxtrade scenario"), std::string::npos)
       << result.err;
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+TEST(SandboxWeb, SessionRequestsRefuseStrangersAndBadRequests) {
+  auto sandbox = start_sandbox();
+  ASSERT_TRUE(sandbox);
+  TestHttpConnection connection(sandbox->port());
+  WebSession session = log_in(connection);
+  struct Case {
+    const char* method;
+    std::string target;
+    std::string body;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"POST", "/api/prospectiveMetrics/orders/single", "{}", 400},
+      {"POST", "/api/orders/single", R"({"accountId":"DXP-1001","legs":[]})", 400},
+      {"POST", "/api/orders/single",
+       R"({"accountId":"NOPE","legs":[{"symbol":"AAPL"}],"quantity":1,"orderSide":"BUY",)"
+       R"("orderType":"MARKET","timeInForce":"DAY"})",
+       404},
+      {"DELETE", "/api/orders/cancel?accountId=DXP-1001&orderChainId=999", "", 404},
+      {"POST", "/api/positions/close", R"({"positionKey":{"positionCode":"NOPE"}})", 404},
+      {"POST", "/api/positions/close", "[]", 400},
+      {"GET", "/api/instruments/info?symbol=NOPE", "", 404},
+      {"PUT", "/api/instruments/subscribeInstrumentSymbols", R"({"instruments":[1]})", 400},
+      {"PUT", "/api/marketdata", R"({"symbolsToAdd":[]})", 400},
+      {"POST", "/api/orders/historyToOrders?from=10&to=5", "", 400},
+      {"POST", "/api/orders/historyToOrders?from=1e3&to=5000", "", 400},
+      {"POST", "/api/shortlocate/issue?accountId=&symbol=ABC&quantity=1", "", 404},
+      {"POST", "/api/shortlocate/issue?accountId=DXP-1001&symbol=ABC&quantity=0", "", 400},
+      {"POST", "/api/shortlocate/accept?accountId=DXP-1001&shortLocateOrderId=1", "", 404},
+      {"POST", "/api/shortlocate/decline?accountId=DXP-1001&locateId=1", "", 404},
+      {"GET", "/api/suggest?text=aa", "", 200},
+      {"POST", "/api/orders/historyToOrders?from=-5&to=5", "", 200},
+  };
+  for (const auto& c : cases) {
+    const HeaderList signed_in = {{"X-CSRF-Token", session.csrf_token}, {"Cookie", session.cookie}};
+    EXPECT_EQ(connection.request(c.method, c.target, signed_in, c.body).status, c.status)
+        << c.method << " " << c.target << " " << c.body;
+    EXPECT_EQ(connection.request(c.method, c.target, {}, c.body).status, 401u) << c.target;
+    EXPECT_EQ(connection
+                  .request(c.method, c.target,
+                           {{"X-CSRF-Token", "wrong"}, {"Cookie", session.cookie}}, c.body)
+                  .status,
+              403u)
+        << c.target;
+  }
+}
+
+// What a raw client sees within 300 ms after sending a request: the first
+// bytes of the reply, "<reset>", "<closed>" or "<silence>".
+std::string first_answer(unsigned short port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+    ::close(fd);
+    return "<connect failed>";
+  }
+  pollfd watched{fd, POLLIN, 0};
+  std::string answer = "<silence>";
+  if (::poll(&watched, 1, 300) == 1) {
+    char buffer[12] = {};
+    const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+    answer = got > 0               ? std::string(buffer, static_cast<std::size_t>(got))
+             : got == 0            ? "<closed>"
+             : errno == ECONNRESET ? "<reset>"
+                                   : "<error>";
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST(SandboxWeb, FaultsCanResetTheConnectionOrStaySilent) {
+  auto sandbox = start_sandbox({{"http_faults",
+                                 {{"suggest", {{"action", "reset"}}},
+                                  {"order_history", {{"action", "silence"}}},
+                                  {"order_place", {{"action", "reset"}, {"times", 1}}}}}});
+  ASSERT_TRUE(sandbox);
+  const auto request = [](const char* method, const char* target) {
+    return std::string(method) + " " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+  };
+  EXPECT_EQ(first_answer(sandbox->port(), request("GET", "/api/suggest?text=A")), "<reset>");
+  EXPECT_EQ(first_answer(sandbox->port(), request("POST", "/api/orders/historyToOrders")),
+            "<silence>");
+  EXPECT_EQ(first_answer(sandbox->port(), request("POST", "/api/orders/single")), "<reset>");
+  // Only the first placement was faulty; the second meets the session check.
+  EXPECT_EQ(first_answer(sandbox->port(), request("POST", "/api/orders/single")), "HTTP/1.1 401");
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ TEST(SandboxScenario, MistakesAreRefusedWithTheirPlace) {
        "scenario: push.heartbeat_interval_ms must be positive"},
       {R"({"credentials":[],"base_path":"platform"})", "scenario: base_path must start with \"/\""},
       {R"({"credentials":[],"quotes":{}})", "scenario: dxtrade.quotes must be an array"},
+      {R"({"credentials":[],"http_faults":{"order_place":{"action":"hang"}}})",
+       "scenario: http_faults.order_place.action must be \"reply\", \"reset\" or \"silence\""},
+      {R"({"credentials":[],"history":{"after_reply":"later"}})",
+       "scenario: history.after_reply must be \"orders\", \"nothing\", \"close\" or \"drop\""},
+      {R"({"credentials":[],"history":{"orders_per_push":-1}})",
+       "scenario: history.orders_per_push must not be negative"},
+      {R"({"credentials":[],"history":{"orders":{}}})",
+       "scenario: history.orders must be an array"},
+      {R"({"credentials":[],"history":{"pushes":2}})",
+       "scenario: unknown key \"pushes\" in history"},
   };
   for (const auto& c : cases) {
     auto scenario = parse_scenario(json::parse(c.document));

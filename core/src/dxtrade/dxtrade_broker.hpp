@@ -26,7 +26,9 @@ struct DxTradeSession {
 
 // The DXtrade implementation of Broker: one web session on one HTTP agent.
 // Shared between threads; the cookie jar and the account id each have their
-// own lock and are never locked together.
+// own lock and are never locked together. The requests live beside this
+// file: trading_requests.cpp, market_data_requests.cpp and
+// history_and_locate_requests.cpp.
 class DxTradeBroker final : public Broker {
  public:
   explicit DxTradeBroker(DxTradeSession session);

@@ -175,6 +175,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     case HttpMethod::Get:
       lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
       break;
+    case HttpMethod::Delete:
+      lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
     case HttpMethod::Put:
       lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
       [[fallthrough]];

@@ -11,14 +11,15 @@
 
 namespace quorvane {
 
-enum class HttpMethod { Get, Post, Put };
+enum class HttpMethod { Get, Post, Put, Delete };
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;
   // Sent in this order after the client's own Host and User-Agent.
   HeaderList headers;
-  // Sent with POST and PUT, with its exact size (also when empty).
+  // Sent with POST and PUT, with its exact size (also when empty); GET and
+  // DELETE go without a body.
   std::string body;
 };
 

@@ -2,25 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <cstdio>
 
 #include "dxtrade/auth/browser_headers.hpp"
+#include "text/percent_encoding.hpp"
 
 namespace quorvane {
-
-std::string percent_encode_query_value(const std::string& value) {
-  std::string encoded;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded.push_back(c);
-    } else {
-      encoded += fmt::format("%{:02X}", byte);
-    }
-  }
-  return encoded;
-}
 
 Result<void> post_account_switch(HttpClient& agent, const std::string& base_url,
                                  const std::string& csrf_token, const std::string& account_id,

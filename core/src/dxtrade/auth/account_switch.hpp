@@ -16,7 +16,4 @@ Result<void> post_account_switch(HttpClient& agent, const std::string& base_url,
                                  const std::string& csrf_token, const std::string& account_id,
                                  CookieMap& cookie_jar);
 
-// Letters, digits and "-._~" stay, every other byte becomes %XX.
-std::string percent_encode_query_value(const std::string& value);
-
 }  // namespace quorvane

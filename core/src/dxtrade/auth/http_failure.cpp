@@ -16,4 +16,14 @@ Result<HttpResponse> require_success(Result<HttpResponse> exchange) {
   return exchange;
 }
 
+std::optional<std::string> failure_description(const Result<HttpResponse>& exchange) {
+  if (!exchange) {
+    return exchange.error().message();
+  }
+  if (exchange->status >= 400) {
+    return fmt::format("HTTP status {} from {}", exchange->status, exchange->url);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvane

@@ -1,0 +1,80 @@
+// The trading operations of DxTradeBroker: place, cancel, close.
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "dxtrade/auth/http_failure.hpp"
+#include "dxtrade/dxtrade_broker.hpp"
+#include "dxtrade/order_documents.hpp"
+#include "dxtrade/request_id.hpp"
+#include "dxtrade/rest_exchange.hpp"
+#include "text/percent_encoding.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// The body text of an order; a text that cannot be written as JSON (invalid
+// UTF-8) still leaves a body to send, as the web client does.
+std::string order_body(const nlohmann::json& document) {
+  try {
+    return document.dump();
+  } catch (const nlohmann::json::exception& error) {
+    return fmt::format("<serialize error: {}>", error.what());
+  }
+}
+
+}  // namespace
+
+// The four "[order]" lines are written whatever the diagnostic switch says:
+// they are the only trace of what was sent to the platform.
+Result<std::string> DxTradeBroker::place_order(const std::string& symbol, const std::string& side,
+                                               const std::string& order_type, double quantity,
+                                               std::optional<double> limit_price,
+                                               const std::string& time_in_force,
+                                               const std::optional<std::string>& position_effect,
+                                               const std::optional<std::string>& instrument_id) {
+  const std::string account = account_id().value_or("");
+  const std::string request_id = make_request_id(tracking_id_);
+  const OrderTicket ticket{symbol,      side,          order_type,      quantity,
+                           limit_price, time_in_force, position_effect, instrument_id};
+  const std::string body =
+      order_body(order_document(ticket, account, request_id, default_stock_route_));
+  fmt::print(stderr, "[order] payload: {}\n", body);
+
+  const std::string precheck_url = base_url_ + "/api/prospectiveMetrics/orders/single";
+  fmt::print(stderr, "[order] POST {} (pre-check)\n", precheck_url);
+  const auto precheck = send_xhr(*this, HttpMethod::Post, precheck_url, body);
+  if (const auto failure = failure_description(precheck)) {
+    fmt::print(stderr, "[order] pre-check failed (continuing): {}\n", *failure);
+  } else {
+    fmt::print(stderr, "[order] pre-check response: {}\n", quoted_reply(precheck->body));
+  }
+
+  const std::string order_url = base_url_ + "/api/orders/single";
+  fmt::print(stderr, "[order] POST {} (order)\n", order_url);
+  return reply_text(send_xhr(*this, HttpMethod::Post, order_url, body));
+}
+
+Result<std::string> DxTradeBroker::cancel_order(const std::string& account_id,
+                                                const std::string& order_id) {
+  return reply_text(send_xhr(
+      *this, HttpMethod::Delete,
+      base_url_ + "/api/orders/cancel?accountId=" + percent_encode_query_value(account_id) +
+          "&orderChainId=" + percent_encode_query_value(order_id)));
+}
+
+Result<std::string> DxTradeBroker::close_position(const std::string& position_code,
+                                                  const std::string& symbol) {
+  const auto document =
+      close_document(account_id(), position_code, symbol, make_request_id(random_uuid_v4()));
+  std::string body;
+  try {
+    body = document.dump();
+  } catch (const nlohmann::json::exception& error) {
+    return BrokerError::json(fmt::format("cannot write the close request: {}", error.what()));
+  }
+  return reply_text(send_xhr(*this, HttpMethod::Post, base_url_ + "/api/positions/close", body));
+}
+
+}  // namespace quorvane

@@ -99,8 +99,8 @@ TEST(IbkrCliTest, ReportsShowTheChosenAccountsSnapshot) {
       {"orders",
        "Symbol       Side     Type      Qty      Price     Status\n"
        "----------------------------------------------------------\n"
-       "AAPL          BUY    LIMIT      0.0       0.00    WORKING\n"
-       "MSFT         SELL   MARKET      0.0       0.00    PENDING\n"},
+       "AAPL          BUY    LIMIT     10.0     165.00    WORKING\n"
+       "MSFT         SELL   MARKET      5.0       0.00    PENDING\n"},
       {"accounts",
        "=== Accounts ===\n"
        "  DU111 (DU111) - Paper  *\n"

@@ -18,6 +18,10 @@ constexpr int kFirstRequestId = 1 << 30;
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// The notice TWS sends when an order has been cancelled; it confirms a
+// cancel rather than refusing anything.
+constexpr int kOrderCancelled = 202;
+
 // The text a handshake cut short carries, as users and tools know it.
 constexpr std::string_view kCutShort = "failed to fill whole buffer";
 
@@ -188,6 +192,10 @@ void Connection::end_all(Error reason) {
       channels.push_back(stream);
     }
     order_streams_.clear();
+    for (auto& [id, channel] : order_requests_) {
+      channels.push_back(channel);
+    }
+    order_requests_.clear();
   }
   changed_.notify_all();
   Error ended = not_connected();
@@ -286,7 +294,10 @@ void Connection::route(IncomingMessage message) {
                      listing->finish(std::nullopt);
                    }
                  },
-                 [this](ExecutionDetails& m) { to_order_streams(std::move(m)); },
+                 [this](ExecutionDetails& m) {
+                   to_order(m.execution.orderId, m);
+                   to_order_streams(std::move(m));
+                 },
                  [this](CommissionReport& m) { to_order_streams(std::move(m)); },
                  [this](Position& m) {
                    if (auto listing = current(positions_)) {
@@ -307,6 +318,14 @@ void Connection::route(IncomingMessage message) {
                    }
                  },
                  [this](PnL& m) { to_request(m.reqId, m); },
+                 [this](ContractDetails& m) { to_request(m.reqId, std::move(m)); },
+                 [this](ContractDetailsEnd& m) { end_request(m.reqId, std::nullopt); },
+                 [this](SymbolSamples& m) {
+                   // The whole answer is one message.
+                   const int req_id = m.reqId;
+                   to_request(req_id, std::move(m));
+                   end_request(req_id, std::nullopt);
+                 },
                  [](auto&) {},
              },
              message);
@@ -324,6 +343,9 @@ void Connection::route_notice(const Notice& notice) {
     std::lock_guard lock(mutex_);
     last_connection_error_ = notice;
   }
+  if (notice.id != -1) {
+    to_order(notice.id, notice);
+  }
   to_order_streams(notice);
 }
 
@@ -331,7 +353,41 @@ void Connection::to_listing_and_streams(OpenOrdersItem item) {
   if (auto listing = current(open_orders_)) {
     listing->push(item);
   }
-  std::visit([this](auto& m) { to_order_streams(std::move(m)); }, item);
+  std::visit(
+      [this](auto& m) {
+        to_order(m.orderId, m);
+        to_order_streams(std::move(m));
+      },
+      item);
+}
+
+void Connection::to_order(int order_id, const OrderUpdate& update) {
+  const auto* notice = std::get_if<Notice>(&update);
+  const bool final_notice = notice != nullptr && !is_order_warning(notice->code);
+  std::vector<std::shared_ptr<detail::Channel<OrderUpdate>>> channels;
+  {
+    std::lock_guard lock(mutex_);
+    auto [begin, end] = order_requests_.equal_range(order_id);
+    for (auto it = begin; it != end; ++it) {
+      channels.push_back(it->second);
+    }
+    if (final_notice) {
+      order_requests_.erase(begin, end);
+    }
+  }
+  for (auto& channel : channels) {
+    channel->push(update);
+    if (!final_notice) {
+      continue;
+    }
+    if (notice->code == kOrderCancelled) {
+      channel->finish(std::nullopt);
+    } else {
+      channel->finish(Error{ErrorKind::Gateway,
+                            "TWS error " + std::to_string(notice->code) + ": " + notice->message,
+                            notice->code});
+    }
+  }
 }
 
 void Connection::to_order_streams(const OrderUpdate& update) {
@@ -458,7 +514,9 @@ Result<Subscription<Item>> Connection::subscribe_by_id(
       }
       connection->requests_.erase(found);
     }
-    (void)connection->send(cancel(req_id));
+    if (cancel != nullptr) {
+      (void)connection->send(cancel(req_id));
+    }
   });
   if (Result<void> sent = send(request(req_id)); !sent) {
     return std::move(sent).error();
@@ -555,6 +613,97 @@ Result<Subscription<OrderUpdate>> Connection::order_updates() {
       std::erase(connection->order_streams_, channel);
     }
   });
+}
+
+}  // namespace tws
+
+namespace tws {
+
+Result<Subscription<OrderUpdate>> Connection::subscribe_to_order(
+    int order_id, const FieldWriter& request, std::optional<std::chrono::milliseconds> idle_limit) {
+  auto channel = std::make_shared<detail::Channel<OrderUpdate>>(idle_limit);
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      return not_connected_locked();
+    }
+    order_requests_.emplace(order_id, channel);
+  }
+  std::weak_ptr<Connection> self = weak_from_this();
+  // Releasing only stops listening: the order itself stays at TWS.
+  Subscription<OrderUpdate> subscription(channel, [self, order_id, channel] {
+    auto connection = self.lock();
+    if (!connection) {
+      return;
+    }
+    std::lock_guard lock(connection->mutex_);
+    auto [begin, end] = connection->order_requests_.equal_range(order_id);
+    for (auto it = begin; it != end; ++it) {
+      if (it->second == channel) {
+        connection->order_requests_.erase(it);
+        return;
+      }
+    }
+  });
+  if (Result<void> sent = send(request); !sent) {
+    return std::move(sent).error();
+  }
+  return subscription;
+}
+
+Result<Subscription<OrderUpdate>> Connection::place_order(int order_id, const Contract& contract,
+                                                          const Order& order) {
+  return subscribe_to_order(
+      order_id, request::place_order(server_version_, order_id, contract, order), std::nullopt);
+}
+
+Result<Subscription<OrderUpdate>> Connection::cancel_order(int order_id,
+                                                           const OrderCancel& cancel) {
+  return subscribe_to_order(order_id, request::cancel_order(server_version_, order_id, cancel),
+                            settings_.answer_timeout);
+}
+
+Result<OrderPreview> Connection::preview_order(int order_id, const Contract& contract,
+                                               Order order) {
+  order.whatIf = true;
+  Result<Subscription<OrderUpdate>> answers =
+      subscribe_to_order(order_id, request::place_order(server_version_, order_id, contract, order),
+                         settings_.answer_timeout);
+  if (!answers) {
+    return std::move(answers).error();
+  }
+  while (auto update = answers->take()) {
+    if (const auto* open_order = std::get_if<OpenOrder>(&*update)) {
+      return preview_of(open_order->orderState);
+    }
+  }
+  if (std::optional<Error> error = answers->error()) {
+    return *std::move(error);
+  }
+  return Error{ErrorKind::Protocol, "the gateway ended the what-if order without its figures"};
+}
+
+Result<Subscription<ContractDetails>> Connection::contract_details(const Contract& contract) {
+  // The protocol has no cancel for this request.
+  return subscribe_by_id<ContractDetails>(
+      [&](int req_id) { return request::contract_details(req_id, contract); }, nullptr,
+      settings_.answer_timeout);
+}
+
+Result<std::vector<ContractDescription>> Connection::matching_symbols(std::string_view pattern) {
+  Result<Subscription<SymbolSamples>> answer = subscribe_by_id<SymbolSamples>(
+      [&](int req_id) { return request::matching_symbols(req_id, pattern); }, nullptr,
+      settings_.answer_timeout);
+  if (!answer) {
+    return std::move(answer).error();
+  }
+  if (std::optional<SymbolSamples> samples = answer->take()) {
+    return std::move(samples->contracts);
+  }
+  if (std::optional<Error> error = answer->error()) {
+    return *std::move(error);
+  }
+  return Error{ErrorKind::Protocol, "the gateway ended the symbol search without an answer"};
 }
 
 }  // namespace tws

@@ -102,7 +102,7 @@ void add_volatility_section(::tws::FieldWriter& fields, const GatewayOrder& orde
       .add(0);  // reference price type
 }
 
-void add_routing_sections(::tws::FieldWriter& fields) {
+void add_routing_sections(::tws::FieldWriter& fields, const GatewayOrder& order) {
   fields
       .add(kUnset)     // trail stop price
       .add(kUnset)     // trailing percent
@@ -123,18 +123,26 @@ void add_routing_sections(::tws::FieldWriter& fields) {
       .add(false)      // no delta-neutral contract follows
       .add_empty()     // algo strategy: none, so no parameters follow
       .add(false)      // solicited
-      .add(false);     // what-if
+      .add(order.what_if);
 }
 
 void add_order_state(::tws::FieldWriter& fields, const GatewayOrder& order) {
-  fields.add(order.status);
-  // Margin and equity before, change and after; commission, min and max.
-  for (int i = 0; i < 12; ++i) {
-    fields.add(kUnset);
-  }
-  fields
-      .add_empty()  // commission currency
-      .add_empty()  // warning text
+  const GatewayOrderFigures& f = order.figures;
+  fields.add(order.status)
+      .add(f.init_margin_before)
+      .add(f.maint_margin_before)
+      .add(f.equity_with_loan_before)
+      .add(f.init_margin_change)
+      .add(f.maint_margin_change)
+      .add(f.equity_with_loan_change)
+      .add(f.init_margin_after)
+      .add(f.maint_margin_after)
+      .add(f.equity_with_loan_after)
+      .add(f.commission.value_or(kUnset))
+      .add(f.min_commission.value_or(kUnset))
+      .add(f.max_commission.value_or(kUnset))
+      .add(f.commission_currency)
+      .add(f.warning_text)
       .add(false)   // randomize size
       .add(false);  // randomize price
 }
@@ -214,7 +222,7 @@ std::string open_order_message(int server_version, const GatewayOrder& order) {
   add_contract_fields(fields, order.contract);
   add_order_basics(fields, server_version, order);
   add_volatility_section(fields, order);
-  add_routing_sections(fields);
+  add_routing_sections(fields, order);
   add_order_state(fields, order);
   add_later_sections(fields, server_version, order);
   return fields.payload();

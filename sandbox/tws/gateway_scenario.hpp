@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "broker/result.hpp"
+#include "tws/wire.hpp"
 
 namespace quorvane::sandbox::tws {
 
@@ -43,6 +44,49 @@ struct GatewaySummaryValue {
   std::string currency;
 };
 
+// The order-state figures of an open order; a what-if answer fills them in.
+// Margins travel as text, commissions as numbers; the unset maximum stands
+// for "not known".
+struct GatewayOrderFigures {
+  std::string init_margin_before{::tws::kUnsetDoubleText};
+  std::string maint_margin_before{::tws::kUnsetDoubleText};
+  std::string equity_with_loan_before{::tws::kUnsetDoubleText};
+  std::string init_margin_change{::tws::kUnsetDoubleText};
+  std::string maint_margin_change{::tws::kUnsetDoubleText};
+  std::string equity_with_loan_change{::tws::kUnsetDoubleText};
+  std::string init_margin_after{::tws::kUnsetDoubleText};
+  std::string maint_margin_after{::tws::kUnsetDoubleText};
+  std::string equity_with_loan_after{::tws::kUnsetDoubleText};
+  std::optional<double> commission;
+  std::optional<double> min_commission;
+  std::optional<double> max_commission;
+  std::string commission_currency;
+  std::string warning_text;
+};
+
+// A contract the gateway knows: it answers contract-details requests and
+// symbol searches with it and decides how orders for its symbol fare.
+struct GatewayListedContract {
+  GatewayContract contract;
+  std::string primary_exchange;
+  std::string description;  // symbol search only; empty when TWS has none
+  std::string long_name;
+  std::string multiplier;  // text, as TWS sends it
+  double min_tick = 0.01;
+  std::string time_zone = "US/Eastern";
+  // As TWS writes them: the sessions of consecutive days separated by ";".
+  std::string trading_hours;
+  std::string liquid_hours;
+  std::vector<std::string> derivative_sec_types;
+  // Market orders, and limit orders at or through it, fill at this price;
+  // without it orders only rest.
+  std::optional<double> last_price;
+  // At most this many shares of one order fill; the rest keeps working.
+  std::optional<double> fill_quantity;
+  // Not empty: every order for the symbol is rejected (error 201) with it.
+  std::string reject_reason;
+};
+
 struct GatewayOrder {
   int order_id = 0;
   std::string account;
@@ -66,6 +110,8 @@ struct GatewayOrder {
   std::string delta_neutral_order_type = "None";
   // The order-status message comes before the open-order message.
   bool status_first = false;
+  bool what_if = false;
+  GatewayOrderFigures figures;
 };
 
 struct GatewayPnL {
@@ -114,6 +160,11 @@ struct Scenario {
   int pnl_interval_ms = 1000;
   std::vector<GatewayNotice> notices;
   std::vector<GatewayRequestError> errors;
+  std::vector<GatewayListedContract> contracts;
+  // The figures of every what-if answer.
+  GatewayOrderFigures what_if;
+  // Charged per execution, in the order's currency.
+  double commission_per_fill = 1.0;
   GatewayFaults faults;
 };
 

@@ -25,6 +25,7 @@ constexpr int kPegBestPegMidOffsets = 170;
 constexpr std::string_view kPeggedToBenchmarkType = "PEG BENCH";
 
 constexpr double kUnset = ::tws::kUnsetDouble;
+const std::string kUnsetText{::tws::kUnsetDoubleText};
 constexpr int kUnsetInt = ::tws::kUnsetInt;
 
 void add_order_basics(::tws::FieldWriter& fields, int server_version, const GatewayOrder& order) {
@@ -129,15 +130,15 @@ void add_routing_sections(::tws::FieldWriter& fields, const GatewayOrder& order)
 void add_order_state(::tws::FieldWriter& fields, const GatewayOrder& order) {
   const GatewayOrderFigures& f = order.figures;
   fields.add(order.status)
-      .add(f.init_margin_before)
-      .add(f.maint_margin_before)
-      .add(f.equity_with_loan_before)
-      .add(f.init_margin_change)
-      .add(f.maint_margin_change)
-      .add(f.equity_with_loan_change)
-      .add(f.init_margin_after)
-      .add(f.maint_margin_after)
-      .add(f.equity_with_loan_after)
+      .add(f.init_margin_before.value_or(kUnsetText))
+      .add(f.maint_margin_before.value_or(kUnsetText))
+      .add(f.equity_with_loan_before.value_or(kUnsetText))
+      .add(f.init_margin_change.value_or(kUnsetText))
+      .add(f.maint_margin_change.value_or(kUnsetText))
+      .add(f.equity_with_loan_change.value_or(kUnsetText))
+      .add(f.init_margin_after.value_or(kUnsetText))
+      .add(f.maint_margin_after.value_or(kUnsetText))
+      .add(f.equity_with_loan_after.value_or(kUnsetText))
       .add(f.commission.value_or(kUnset))
       .add(f.min_commission.value_or(kUnset))
       .add(f.max_commission.value_or(kUnset))

@@ -158,7 +158,7 @@ GatewayOrderFigures read_figures(const json& object) {
                 "commission", "min_commission", "max_commission", "commission_currency",
                 "warning_text"});
   GatewayOrderFigures figures;
-  const auto read_text = [&object](const char* key, std::string& out) {
+  const auto read_text = [&object](const char* key, std::optional<std::string>& out) {
     if (object.contains(key)) {
       out = read_value_text(object.at(key));
     }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "broker/result.hpp"
-#include "tws/wire.hpp"
 
 namespace quorvane::sandbox::tws {
 
@@ -45,18 +44,18 @@ struct GatewaySummaryValue {
 };
 
 // The order-state figures of an open order; a what-if answer fills them in.
-// Margins travel as text, commissions as numbers; the unset maximum stands
-// for "not known".
+// Margins travel as text, commissions as numbers; an absent one goes out as
+// the unset maximum, TWS's "not known".
 struct GatewayOrderFigures {
-  std::string init_margin_before{::tws::kUnsetDoubleText};
-  std::string maint_margin_before{::tws::kUnsetDoubleText};
-  std::string equity_with_loan_before{::tws::kUnsetDoubleText};
-  std::string init_margin_change{::tws::kUnsetDoubleText};
-  std::string maint_margin_change{::tws::kUnsetDoubleText};
-  std::string equity_with_loan_change{::tws::kUnsetDoubleText};
-  std::string init_margin_after{::tws::kUnsetDoubleText};
-  std::string maint_margin_after{::tws::kUnsetDoubleText};
-  std::string equity_with_loan_after{::tws::kUnsetDoubleText};
+  std::optional<std::string> init_margin_before;
+  std::optional<std::string> maint_margin_before;
+  std::optional<std::string> equity_with_loan_before;
+  std::optional<std::string> init_margin_change;
+  std::optional<std::string> maint_margin_change;
+  std::optional<std::string> equity_with_loan_change;
+  std::optional<std::string> init_margin_after;
+  std::optional<std::string> maint_margin_after;
+  std::optional<std::string> equity_with_loan_after;
   std::optional<double> commission;
   std::optional<double> min_commission;
   std::optional<double> max_commission;

@@ -180,8 +180,9 @@ std::string contract_data_message(int server_version, int request_id,
   if (server_version >= ::tws::version::kLastTradeDate) {
     fields.add_empty();  // last trade date
   }
-  fields.add(0.0)       // strike
-      .add_empty()      // right
+  fields
+      .add(0.0)     // strike
+      .add_empty()  // right
       .add(c.exchange)
       .add(c.currency)
       .add(c.local_symbol)
@@ -194,9 +195,9 @@ std::string contract_data_message(int server_version, int request_id,
   }
   fields.add(listed.multiplier)
       .add("ACTIVETIM,AD,ADJUST,ALERT,ALGO,ALLOC,LMT,MKT,STP,STPLMT,TRAIL")  // order types
-      .add("SMART," + listed.primary_exchange)                            // valid exchanges
-      .add(1)                                                             // price magnifier
-      .add(0)                                                             // underlying contract id
+      .add("SMART," + listed.primary_exchange)                               // valid exchanges
+      .add(1)                                                                // price magnifier
+      .add(0)  // underlying contract id
       .add(escape_non_ascii(listed.long_name))
       .add(listed.primary_exchange)
       .add_empty()  // contract month
@@ -206,14 +207,14 @@ std::string contract_data_message(int server_version, int request_id,
       .add(listed.time_zone)
       .add(listed.trading_hours)
       .add(listed.liquid_hours)
-      .add_empty()           // economic value rule
+      .add_empty()               // economic value rule
       .add(::tws::kUnsetDouble)  // economic value multiplier
-      .add(0)                // security ids
-      .add(1)                // aggregation group
-      .add_empty()           // underlying symbol
-      .add_empty()           // underlying security type
-      .add("26,26")          // market rule ids
-      .add_empty()           // real expiration date
+      .add(0)                    // security ids
+      .add(1)                    // aggregation group
+      .add_empty()               // underlying symbol
+      .add_empty()               // underlying security type
+      .add("26,26")              // market rule ids
+      .add_empty()               // real expiration date
       .add(c.sec_type == "STK" ? "COMMON" : "");
   if (server_version == kFractionalSizeSupport) {
     fields.add(1.0);  // size minimum tick

@@ -132,10 +132,10 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
     r.skip(5);
   }
   skip_conditions(r);
-  r.skip(7);   // adjusted order type through adjustable trailing unit
-  r.skip(4);   // external operator, soft-dollar tier name and value, cash quantity
-  r.skip(4);   // MiFID II decision maker and algo, execution trader and algo
-  r.skip(9);   // auto price for hedge through manual order time
+  r.skip(7);  // adjusted order type through adjustable trailing unit
+  r.skip(4);  // external operator, soft-dollar tier name and value, cash quantity
+  r.skip(4);  // MiFID II decision maker and algo, execution trader and algo
+  r.skip(9);  // auto price for hedge through manual order time
   if (c.exchange == "IBKRATS") {
     r.skip(1);  // minimum trade quantity
   }

@@ -125,11 +125,11 @@ GatewayOrder read_order(const json& object) {
 }
 
 GatewayListedContract read_listed_contract(const json& object) {
-  require_keys(object, "a contract",
-               with_contract_keys({"primary_exchange", "description", "long_name", "multiplier",
-                                   "min_tick", "time_zone", "trading_hours", "liquid_hours",
-                                   "derivative_sec_types", "last_price", "fill_quantity",
-                                   "reject_reason"}));
+  require_keys(
+      object, "a contract",
+      with_contract_keys({"primary_exchange", "description", "long_name", "multiplier", "min_tick",
+                          "time_zone", "trading_hours", "liquid_hours", "derivative_sec_types",
+                          "last_price", "fill_quantity", "reject_reason"}));
   GatewayListedContract listed;
   listed.contract = read_contract(object);
   if (!object.contains("exchange")) {
@@ -154,9 +154,8 @@ GatewayOrderFigures read_figures(const json& object) {
   require_keys(object, "what_if",
                {"init_margin_before", "maint_margin_before", "equity_with_loan_before",
                 "init_margin_change", "maint_margin_change", "equity_with_loan_change",
-                "init_margin_after", "maint_margin_after", "equity_with_loan_after",
-                "commission", "min_commission", "max_commission", "commission_currency",
-                "warning_text"});
+                "init_margin_after", "maint_margin_after", "equity_with_loan_after", "commission",
+                "min_commission", "max_commission", "commission_currency", "warning_text"});
   GatewayOrderFigures figures;
   const auto read_text = [&object](const char* key, std::optional<std::string>& out) {
     if (object.contains(key)) {
@@ -229,7 +228,8 @@ SilencePoint read_silence_point(const std::string& text) {
 
 GatewayFaults read_faults(const json& object) {
   require_keys(object, "faults",
-               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during"});
+               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during",
+                "empty_answer"});
   GatewayFaults faults;
   read_value(object, "refuse", faults.refuse);
   if (object.contains("handshake")) {
@@ -240,6 +240,7 @@ GatewayFaults read_faults(const json& object) {
     faults.stop_answering = read_silence_point(object.at("stop_answering").get<std::string>());
   }
   read_value(object, "drop_during", faults.drop_during);
+  read_value(object, "empty_answer", faults.empty_answer);
   return faults;
 }
 

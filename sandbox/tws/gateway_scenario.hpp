@@ -144,6 +144,9 @@ struct GatewayFaults {
   // A request name: its answer breaks off after the first item and the
   // connection closes.
   std::string drop_during;
+  // A request name ("contract_details", "matching_symbols"): answered with
+  // no contracts at all.
+  std::string empty_answer;
 };
 
 struct Scenario {

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <boost/asio/write.hpp>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -544,10 +544,9 @@ void GatewaySession::fill(GatewayOrder& order, const GatewayListedContract& list
   }
   const double market = *listed.last_price;
   const bool buy = order.action == "BUY";
-  const bool marketable =
-      order.order_type == "MKT" ||
-      (order.order_type == "LMT" && order.limit_price &&
-       (buy ? *order.limit_price >= market : *order.limit_price <= market));
+  const bool marketable = order.order_type == "MKT" ||
+                          (order.order_type == "LMT" && order.limit_price &&
+                           (buy ? *order.limit_price >= market : *order.limit_price <= market));
   if (!marketable) {
     return;
   }
@@ -605,9 +604,10 @@ void GatewaySession::cancel_order(const std::string& payload) {
 void GatewaySession::send_contract_details(const std::vector<std::string>& fields) {
   const std::size_t expected = server_version_ >= kBondIssuerId ? 19 : 18;
   if (fields.size() != expected) {
-    refuse_unreadable(fmt::format("reqContractDetails carries {} fields, not the {} of server "
-                                  "version {}",
-                                  fields.size(), expected, server_version_));
+    refuse_unreadable(
+        fmt::format("reqContractDetails carries {} fields, not the {} of server "
+                    "version {}",
+                    fields.size(), expected, server_version_));
     return;
   }
   const int request_id = field_int(fields, 2, 0);
@@ -619,6 +619,10 @@ void GatewaySession::send_contract_details(const std::vector<std::string>& field
   const std::string& sec_type = fields[5];
   const std::string& currency = fields[12];
   std::vector<const GatewayListedContract*> found;
+  if (shared_->scenario.faults.empty_answer == "contract_details") {
+    send(contract_data_end_message(request_id));
+    return;
+  }
   for (const GatewayListedContract& listed : shared_->scenario.contracts) {
     const GatewayContract& c = listed.contract;
     if ((con_id == 0 || c.con_id == con_id) && (symbol.empty() || c.symbol == symbol) &&
@@ -640,8 +644,7 @@ void GatewaySession::send_contract_details(const std::vector<std::string>& field
 
 void GatewaySession::send_matching_symbols(const std::vector<std::string>& fields) {
   if (fields.size() != 3) {
-    refuse_unreadable(
-        fmt::format("reqMatchingSymbols carries {} fields, not 3", fields.size()));
+    refuse_unreadable(fmt::format("reqMatchingSymbols carries {} fields, not 3", fields.size()));
     return;
   }
   const int request_id = field_int(fields, 1, 0);
@@ -650,9 +653,10 @@ void GatewaySession::send_matching_symbols(const std::vector<std::string>& field
   }
   const std::string pattern = lower(fields[2]);
   std::vector<const GatewayListedContract*> found;
+  const bool empty = shared_->scenario.faults.empty_answer == "matching_symbols";
   for (const GatewayListedContract& listed : shared_->scenario.contracts) {
-    if (lower(listed.contract.symbol).rfind(pattern, 0) == 0 ||
-        lower(listed.description).find(pattern) != std::string::npos) {
+    if (!empty && (lower(listed.contract.symbol).rfind(pattern, 0) == 0 ||
+                   lower(listed.description).find(pattern) != std::string::npos)) {
       found.push_back(&listed);
     }
   }

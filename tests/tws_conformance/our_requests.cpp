@@ -1,6 +1,7 @@
-// Sends the order and contract requests through our TWS API library, for the
-// conformance test to hold their bytes against those of @stoqey/ib for the
-// same inputs. Prints what it decoded of the answers as one JSON object.
+// Sends the order and contract requests through our TWS API library, with
+// the connector's stock contract, for the conformance test to hold their
+// bytes against those of @stoqey/ib for the same inputs. Prints what it
+// decoded of the answers as one JSON object.
 //
 // Usage: tws_conformance_requests HOST:PORT CLIENT_ID
 
@@ -9,20 +10,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "ibkr/order_mapping.hpp"
 #include "tws/client.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-tws::Contract stock(const std::string& symbol) {
-  tws::Contract contract;
-  contract.symbol = symbol;
-  contract.secType = "STK";
-  contract.exchange = "SMART";
-  contract.currency = "USD";
-  return contract;
-}
+using quorvane::ibkr::stock_contract;
 
 tws::Order order(const std::string& action, double quantity, const std::string& type,
                  std::optional<double> limit, const std::string& tif, const std::string& account) {
@@ -65,18 +60,18 @@ int main(int argc, char** argv) {
   json out;
 
   const int market_id = client->next_order_id();
-  auto market = client->place_order(market_id, stock("AAPL"),
+  auto market = client->place_order(market_id, stock_contract("AAPL"),
                                     order("BUY", 10, "MKT", std::nullopt, "DAY", account));
   const int limit_id = client->next_order_id();
   auto limit =
-      client->place_order(limit_id, stock("MSFT"), order("SELL", 5, "LMT", 411.25, "GTC", account));
+      client->place_order(limit_id, stock_contract("MSFT"), order("SELL", 5, "LMT", 411.25, "GTC", account));
   if (!market || !limit) {
     return fail("place", market ? limit.error() : market.error());
   }
   out["placed"] = {market_id, limit_id};
 
   const int preview_id = client->next_order_id();
-  auto preview = client->preview_order(preview_id, stock("AAPL"),
+  auto preview = client->preview_order(preview_id, stock_contract("AAPL"),
                                        order("BUY", 3, "LMT", 150.5, "DAY", account));
   if (!preview) {
     return fail("what-if", preview.error());
@@ -101,7 +96,7 @@ int main(int argc, char** argv) {
   }
   out["cancel_status"] = cancel_status;
 
-  auto details = client->contract_details(stock("AAPL"));
+  auto details = client->contract_details(stock_contract("AAPL"));
   if (!details) {
     return fail("contract details", details.error());
   }

@@ -20,7 +20,6 @@ constexpr int kAdvancedOrderReject = 166;
 // and symbol samples change.
 constexpr int kSizeRules = 164;  // contract data loses its version field
 constexpr int kFractionalSizeSupport = 163;
-constexpr int kBondIssuerId = 176;  // symbol samples gain description and issuer id
 constexpr int kFundFieldCount = 17;
 
 std::uint32_t code_point(std::string_view sequence) {

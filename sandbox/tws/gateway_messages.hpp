@@ -14,6 +14,10 @@
 
 namespace quorvane::sandbox::tws {
 
+// From this version symbol samples carry a description and an issuer id, and
+// contract-details requests an issuer id.
+inline constexpr int kBondIssuerId = 176;
+
 std::string handshake_reply(int server_version, std::string_view connection_time);
 std::string managed_accounts_message(const std::vector<std::string>& accounts);
 std::string next_valid_id_message(int order_id);

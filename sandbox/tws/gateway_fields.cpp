@@ -8,7 +8,9 @@ int field_int(const std::vector<std::string>& fields, std::size_t index, int fal
   if (index >= fields.size()) {
     return fallback;
   }
-  ::tws::FieldReader reader(fields[index] + '\0');
+  // The reader views its text, so the terminated copy must outlive it.
+  const std::string field = fields[index] + '\0';
+  ::tws::FieldReader reader(field);
   const int value = reader.read_int();
   return reader.ok() ? value : fallback;
 }

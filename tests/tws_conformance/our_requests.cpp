@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   auto market = client->place_order(market_id, stock_contract("AAPL"),
                                     order("BUY", 10, "MKT", std::nullopt, "DAY", account));
   const int limit_id = client->next_order_id();
-  auto limit =
-      client->place_order(limit_id, stock_contract("MSFT"), order("SELL", 5, "LMT", 411.25, "GTC", account));
+  auto limit = client->place_order(limit_id, stock_contract("MSFT"),
+                                   order("SELL", 5, "LMT", 411.25, "GTC", account));
   if (!market || !limit) {
     return fail("place", market ? limit.error() : market.error());
   }

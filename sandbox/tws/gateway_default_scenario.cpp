@@ -40,7 +40,24 @@ constexpr const char* kDefaultScenario = R"json({
   ],
   "pnl": [
     {"account": "DU1234567", "daily": 125.5, "unrealized": 310.0, "realized": 42.0}
-  ]
+  ],
+  "contracts": [
+    {"con_id": 265598, "symbol": "AAPL", "primary_exchange": "NASDAQ", "trading_class": "NMS",
+     "description": "APPLE INC", "long_name": "APPLE INC",
+     "trading_hours": "20250425:0400-20250425:2000;20250426:CLOSED",
+     "liquid_hours": "20250425:0930-20250425:1600;20250426:CLOSED",
+     "derivative_sec_types": ["OPT", "WAR"], "last_price": 172.5},
+    {"con_id": 272093, "symbol": "MSFT", "primary_exchange": "NASDAQ", "trading_class": "NMS",
+     "description": "MICROSOFT CORP", "long_name": "MICROSOFT CORP", "last_price": 410.25}
+  ],
+  "what_if": {
+    "init_margin_before": "14500.00", "maint_margin_before": "12000.00",
+    "equity_with_loan_before": "124500.00", "init_margin_change": "431.25",
+    "maint_margin_change": "345.00", "equity_with_loan_change": "-1.00",
+    "init_margin_after": "14931.25", "maint_margin_after": "12345.00",
+    "equity_with_loan_after": "124499.00", "commission": 1.0, "min_commission": 1.0,
+    "max_commission": 1.72, "commission_currency": "USD"
+  }
 })json";
 
 }  // namespace

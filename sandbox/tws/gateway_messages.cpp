@@ -7,6 +7,7 @@
 #include "text/utf8.hpp"
 #include "tws/gateway_contract_fields.hpp"
 #include "tws/message_ids.hpp"
+#include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
 
 namespace quorvane::sandbox::tws {
@@ -15,6 +16,11 @@ namespace {
 // Versions from which the error message changes.
 constexpr int kAsciiErrorText = 153;
 constexpr int kAdvancedOrderReject = 166;
+// Versions before the oldest our client decodes, at which contract data
+// and symbol samples change.
+constexpr int kSizeRules = 164;  // contract data loses its version field
+constexpr int kFractionalSizeSupport = 163;
+constexpr int kFundFieldCount = 17;
 
 std::uint32_t code_point(std::string_view sequence) {
   static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
@@ -159,6 +165,136 @@ std::string pnl_message(int request_id, const GatewayPnL& pnl) {
       .add(pnl.daily)
       .add(pnl.unrealized)
       .add(pnl.realized)
+      .payload();
+}
+
+std::string contract_data_message(int server_version, int request_id,
+                                  const GatewayListedContract& listed) {
+  const GatewayContract& c = listed.contract;
+  ::tws::FieldWriter fields = start(::tws::InMessage::ContractData);
+  if (server_version < kSizeRules) {
+    fields.add(8);  // message version
+  }
+  fields.add(request_id).add(c.symbol).add(c.sec_type).add_empty();  // last trade date or month
+  if (server_version >= ::tws::version::kLastTradeDate) {
+    fields.add_empty();  // last trade date
+  }
+  fields
+      .add(0.0)     // strike
+      .add_empty()  // right
+      .add(c.exchange)
+      .add(c.currency)
+      .add(c.local_symbol)
+      .add(c.trading_class)  // market name
+      .add(c.trading_class)
+      .add(c.con_id)
+      .add(listed.min_tick);
+  if (server_version < kSizeRules) {
+    fields.add(1);  // market data size multiplier
+  }
+  fields.add(listed.multiplier)
+      .add("ACTIVETIM,AD,ADJUST,ALERT,ALGO,ALLOC,LMT,MKT,STP,STPLMT,TRAIL")  // order types
+      .add("SMART," + listed.primary_exchange)                               // valid exchanges
+      .add(1)                                                                // price magnifier
+      .add(0)  // underlying contract id
+      .add(escape_non_ascii(listed.long_name))
+      .add(listed.primary_exchange)
+      .add_empty()  // contract month
+      .add_empty()  // industry
+      .add_empty()  // category
+      .add_empty()  // subcategory
+      .add(listed.time_zone)
+      .add(listed.trading_hours)
+      .add(listed.liquid_hours)
+      .add_empty()               // economic value rule
+      .add(::tws::kUnsetDouble)  // economic value multiplier
+      .add(0)                    // security ids
+      .add(1)                    // aggregation group
+      .add_empty()               // underlying symbol
+      .add_empty()               // underlying security type
+      .add("26,26")              // market rule ids
+      .add_empty()               // real expiration date
+      .add(c.sec_type == "STK" ? "COMMON" : "");
+  if (server_version == kFractionalSizeSupport) {
+    fields.add(1.0);  // size minimum tick
+  }
+  if (server_version >= kSizeRules) {
+    fields.add(1.0).add(1.0).add(100.0);  // minimum size, size increment, suggested increment
+  }
+  if (server_version >= ::tws::version::kFundDataFields && c.sec_type == "FUND") {
+    for (int i = 0; i < kFundFieldCount; ++i) {
+      fields.add_empty();
+    }
+  }
+  if (server_version >= ::tws::version::kIneligibilityReasons) {
+    fields.add(0);  // ineligibility reasons
+  }
+  return fields.payload();
+}
+
+std::string contract_data_end_message(int request_id) {
+  return start(::tws::InMessage::ContractDataEnd, 1).add(request_id).payload();
+}
+
+std::string symbol_samples_message(int server_version, int request_id,
+                                   const std::vector<const GatewayListedContract*>& found) {
+  ::tws::FieldWriter fields = start(::tws::InMessage::SymbolSamples);
+  fields.add(request_id).add(static_cast<int>(found.size()));
+  for (const GatewayListedContract* listed : found) {
+    const GatewayContract& c = listed->contract;
+    fields.add(c.con_id)
+        .add(c.symbol)
+        .add(c.sec_type)
+        .add(listed->primary_exchange)
+        .add(c.currency)
+        .add(static_cast<int>(listed->derivative_sec_types.size()));
+    for (const std::string& type : listed->derivative_sec_types) {
+      fields.add(type);
+    }
+    if (server_version >= kBondIssuerId) {
+      fields.add(listed->description).add_empty();  // issuer id
+    }
+  }
+  return fields.payload();
+}
+
+std::string execution_message(int server_version, const GatewayOrder& order,
+                              const GatewayFill& fill) {
+  ::tws::FieldWriter fields = start(::tws::InMessage::ExecutionData);
+  fields.add(-1).add(order.order_id);  // request id: none, pushed for the client's own order
+  add_contract_fields(fields, order.contract);
+  fields.add(fill.exec_id)
+      .add(fill.time)
+      .add(order.account)
+      .add(order.contract.exchange)
+      .add(order.action == "BUY" ? "BOT" : "SLD")
+      .add(fill.shares)
+      .add(fill.price)
+      .add(order.perm_id)
+      .add(order.client_id)
+      .add(0)  // liquidation
+      .add(fill.cumulative)
+      .add(fill.average_price)
+      .add(order.order_ref)
+      .add_empty()               // economic value rule
+      .add(::tws::kUnsetDouble)  // economic value multiplier
+      .add_empty()               // model code
+      .add(1);                   // last liquidity: added
+  if (server_version >= ::tws::version::kPendingPriceRevision) {
+    fields.add(false);
+  }
+  return fields.payload();
+}
+
+std::string commission_report_message(const std::string& exec_id, double commission,
+                                      const std::string& currency) {
+  return start(::tws::InMessage::CommissionReport, 1)
+      .add(exec_id)
+      .add(commission)
+      .add(currency)
+      .add(::tws::kUnsetDouble)  // realized P&L
+      .add(::tws::kUnsetDouble)  // yield
+      .add(0)                    // yield redemption date
       .payload();
 }
 

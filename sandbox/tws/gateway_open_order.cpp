@@ -25,6 +25,7 @@ constexpr int kPegBestPegMidOffsets = 170;
 constexpr std::string_view kPeggedToBenchmarkType = "PEG BENCH";
 
 constexpr double kUnset = ::tws::kUnsetDouble;
+const std::string kUnsetText{::tws::kUnsetDoubleText};
 constexpr int kUnsetInt = ::tws::kUnsetInt;
 
 void add_order_basics(::tws::FieldWriter& fields, int server_version, const GatewayOrder& order) {
@@ -102,7 +103,7 @@ void add_volatility_section(::tws::FieldWriter& fields, const GatewayOrder& orde
       .add(0);  // reference price type
 }
 
-void add_routing_sections(::tws::FieldWriter& fields) {
+void add_routing_sections(::tws::FieldWriter& fields, const GatewayOrder& order) {
   fields
       .add(kUnset)     // trail stop price
       .add(kUnset)     // trailing percent
@@ -123,18 +124,26 @@ void add_routing_sections(::tws::FieldWriter& fields) {
       .add(false)      // no delta-neutral contract follows
       .add_empty()     // algo strategy: none, so no parameters follow
       .add(false)      // solicited
-      .add(false);     // what-if
+      .add(order.what_if);
 }
 
 void add_order_state(::tws::FieldWriter& fields, const GatewayOrder& order) {
-  fields.add(order.status);
-  // Margin and equity before, change and after; commission, min and max.
-  for (int i = 0; i < 12; ++i) {
-    fields.add(kUnset);
-  }
-  fields
-      .add_empty()  // commission currency
-      .add_empty()  // warning text
+  const GatewayOrderFigures& f = order.figures;
+  fields.add(order.status)
+      .add(f.init_margin_before.value_or(kUnsetText))
+      .add(f.maint_margin_before.value_or(kUnsetText))
+      .add(f.equity_with_loan_before.value_or(kUnsetText))
+      .add(f.init_margin_change.value_or(kUnsetText))
+      .add(f.maint_margin_change.value_or(kUnsetText))
+      .add(f.equity_with_loan_change.value_or(kUnsetText))
+      .add(f.init_margin_after.value_or(kUnsetText))
+      .add(f.maint_margin_after.value_or(kUnsetText))
+      .add(f.equity_with_loan_after.value_or(kUnsetText))
+      .add(f.commission.value_or(kUnset))
+      .add(f.min_commission.value_or(kUnset))
+      .add(f.max_commission.value_or(kUnset))
+      .add(f.commission_currency)
+      .add(f.warning_text)
       .add(false)   // randomize size
       .add(false);  // randomize price
 }
@@ -214,7 +223,7 @@ std::string open_order_message(int server_version, const GatewayOrder& order) {
   add_contract_fields(fields, order.contract);
   add_order_basics(fields, server_version, order);
   add_volatility_section(fields, order);
-  add_routing_sections(fields);
+  add_routing_sections(fields, order);
   add_order_state(fields, order);
   add_later_sections(fields, server_version, order);
   return fields.payload();

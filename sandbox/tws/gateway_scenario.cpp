@@ -124,6 +124,61 @@ GatewayOrder read_order(const json& object) {
   return order;
 }
 
+GatewayListedContract read_listed_contract(const json& object) {
+  require_keys(
+      object, "a contract",
+      with_contract_keys({"primary_exchange", "description", "long_name", "multiplier", "min_tick",
+                          "time_zone", "trading_hours", "liquid_hours", "derivative_sec_types",
+                          "last_price", "fill_quantity", "reject_reason"}));
+  GatewayListedContract listed;
+  listed.contract = read_contract(object);
+  if (!object.contains("exchange")) {
+    listed.contract.exchange = "SMART";
+  }
+  read_value(object, "primary_exchange", listed.primary_exchange);
+  read_value(object, "description", listed.description);
+  read_value(object, "long_name", listed.long_name);
+  read_value(object, "multiplier", listed.multiplier);
+  read_value(object, "min_tick", listed.min_tick);
+  read_value(object, "time_zone", listed.time_zone);
+  read_value(object, "trading_hours", listed.trading_hours);
+  read_value(object, "liquid_hours", listed.liquid_hours);
+  read_value(object, "derivative_sec_types", listed.derivative_sec_types);
+  read_optional(object, "last_price", listed.last_price);
+  read_optional(object, "fill_quantity", listed.fill_quantity);
+  read_value(object, "reject_reason", listed.reject_reason);
+  return listed;
+}
+
+GatewayOrderFigures read_figures(const json& object) {
+  require_keys(object, "what_if",
+               {"init_margin_before", "maint_margin_before", "equity_with_loan_before",
+                "init_margin_change", "maint_margin_change", "equity_with_loan_change",
+                "init_margin_after", "maint_margin_after", "equity_with_loan_after", "commission",
+                "min_commission", "max_commission", "commission_currency", "warning_text"});
+  GatewayOrderFigures figures;
+  const auto read_text = [&object](const char* key, std::optional<std::string>& out) {
+    if (object.contains(key)) {
+      out = read_value_text(object.at(key));
+    }
+  };
+  read_text("init_margin_before", figures.init_margin_before);
+  read_text("maint_margin_before", figures.maint_margin_before);
+  read_text("equity_with_loan_before", figures.equity_with_loan_before);
+  read_text("init_margin_change", figures.init_margin_change);
+  read_text("maint_margin_change", figures.maint_margin_change);
+  read_text("equity_with_loan_change", figures.equity_with_loan_change);
+  read_text("init_margin_after", figures.init_margin_after);
+  read_text("maint_margin_after", figures.maint_margin_after);
+  read_text("equity_with_loan_after", figures.equity_with_loan_after);
+  read_optional(object, "commission", figures.commission);
+  read_optional(object, "min_commission", figures.min_commission);
+  read_optional(object, "max_commission", figures.max_commission);
+  read_value(object, "commission_currency", figures.commission_currency);
+  read_value(object, "warning_text", figures.warning_text);
+  return figures;
+}
+
 GatewayPnL read_pnl(const json& object) {
   require_keys(object, "a P&L update", {"account", "daily", "unrealized", "realized"});
   GatewayPnL pnl;
@@ -173,7 +228,8 @@ SilencePoint read_silence_point(const std::string& text) {
 
 GatewayFaults read_faults(const json& object) {
   require_keys(object, "faults",
-               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during"});
+               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during",
+                "empty_answer"});
   GatewayFaults faults;
   read_value(object, "refuse", faults.refuse);
   if (object.contains("handshake")) {
@@ -184,6 +240,7 @@ GatewayFaults read_faults(const json& object) {
     faults.stop_answering = read_silence_point(object.at("stop_answering").get<std::string>());
   }
   read_value(object, "drop_during", faults.drop_during);
+  read_value(object, "empty_answer", faults.empty_answer);
   return faults;
 }
 
@@ -208,7 +265,7 @@ Scenario parse(const json& tws) {
   require_keys(tws, "the tws object",
                {"server_version", "connection_time", "next_valid_id", "accounts", "positions",
                 "account_summary", "ledger", "open_orders", "pnl", "pnl_interval_ms", "notices",
-                "errors", "faults"});
+                "errors", "contracts", "what_if", "commission_per_fill", "faults"});
   Scenario scenario;
   scenario.notices = farm_notices();
   read_value(tws, "server_version", scenario.server_version);
@@ -233,6 +290,11 @@ Scenario parse(const json& tws) {
   }
   read_list(tws, "notices", scenario.notices, read_notice);
   read_list(tws, "errors", scenario.errors, read_request_error);
+  read_list(tws, "contracts", scenario.contracts, read_listed_contract);
+  if (tws.contains("what_if")) {
+    scenario.what_if = read_figures(tws.at("what_if"));
+  }
+  read_value(tws, "commission_per_fill", scenario.commission_per_fill);
   if (tws.contains("faults")) {
     scenario.faults = read_faults(tws.at("faults"));
   }

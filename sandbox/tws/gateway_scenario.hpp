@@ -43,6 +43,49 @@ struct GatewaySummaryValue {
   std::string currency;
 };
 
+// The order-state figures of an open order; a what-if answer fills them in.
+// Margins travel as text, commissions as numbers; an absent one goes out as
+// the unset maximum, TWS's "not known".
+struct GatewayOrderFigures {
+  std::optional<std::string> init_margin_before;
+  std::optional<std::string> maint_margin_before;
+  std::optional<std::string> equity_with_loan_before;
+  std::optional<std::string> init_margin_change;
+  std::optional<std::string> maint_margin_change;
+  std::optional<std::string> equity_with_loan_change;
+  std::optional<std::string> init_margin_after;
+  std::optional<std::string> maint_margin_after;
+  std::optional<std::string> equity_with_loan_after;
+  std::optional<double> commission;
+  std::optional<double> min_commission;
+  std::optional<double> max_commission;
+  std::string commission_currency;
+  std::string warning_text;
+};
+
+// A contract the gateway knows: it answers contract-details requests and
+// symbol searches with it and decides how orders for its symbol fare.
+struct GatewayListedContract {
+  GatewayContract contract;
+  std::string primary_exchange;
+  std::string description;  // symbol search only; empty when TWS has none
+  std::string long_name;
+  std::string multiplier;  // text, as TWS sends it
+  double min_tick = 0.01;
+  std::string time_zone = "US/Eastern";
+  // As TWS writes them: the sessions of consecutive days separated by ";".
+  std::string trading_hours;
+  std::string liquid_hours;
+  std::vector<std::string> derivative_sec_types;
+  // Market orders, and limit orders at or through it, fill at this price;
+  // without it orders only rest.
+  std::optional<double> last_price;
+  // At most this many shares of one order fill; the rest keeps working.
+  std::optional<double> fill_quantity;
+  // Not empty: every order for the symbol is rejected (error 201) with it.
+  std::string reject_reason;
+};
+
 struct GatewayOrder {
   int order_id = 0;
   std::string account;
@@ -66,6 +109,8 @@ struct GatewayOrder {
   std::string delta_neutral_order_type = "None";
   // The order-status message comes before the open-order message.
   bool status_first = false;
+  bool what_if = false;
+  GatewayOrderFigures figures;
 };
 
 struct GatewayPnL {
@@ -99,6 +144,9 @@ struct GatewayFaults {
   // A request name: its answer breaks off after the first item and the
   // connection closes.
   std::string drop_during;
+  // A request name ("contract_details", "matching_symbols"): answered with
+  // no contracts at all.
+  std::string empty_answer;
 };
 
 struct Scenario {
@@ -114,6 +162,11 @@ struct Scenario {
   int pnl_interval_ms = 1000;
   std::vector<GatewayNotice> notices;
   std::vector<GatewayRequestError> errors;
+  std::vector<GatewayListedContract> contracts;
+  // The figures of every what-if answer.
+  GatewayOrderFigures what_if;
+  // Charged per execution, in the order's currency.
+  double commission_per_fill = 1.0;
   GatewayFaults faults;
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/utf8.hpp"
+#include "tws/gateway_fields.hpp"
 #include "tws/gateway_messages.hpp"
 #include "tws/message_ids.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 using ::tws::OutMessage;
 
-constexpr int kNoId = -1;
 constexpr int kClientIdInUse = 326;
 constexpr std::string_view kClientIdInUseText =
     "Unable to connect as the client id is already in use. Retry with a unique client id.";
@@ -73,16 +73,6 @@ std::vector<std::string> split_fields(std::string_view payload) {
     payload.remove_prefix(std::min(nul + 1, payload.size()));
   }
   return fields;
-}
-
-// A field as an integer; anything else reads as `fallback`.
-int field_int(const std::vector<std::string>& fields, std::size_t index, int fallback) {
-  if (index >= fields.size()) {
-    return fallback;
-  }
-  ::tws::FieldReader reader(fields[index] + '\0');
-  const int value = reader.read_int();
-  return reader.ok() ? value : fallback;
 }
 
 std::string field_text(const std::vector<std::string>& fields, std::size_t index) {
@@ -206,7 +196,7 @@ void GatewaySession::take_payload(const std::string& payload) {
     }
     return;
   }
-  answer_request(message_id, fields);
+  answer_request(message_id, fields, payload);
 }
 
 void GatewaySession::answer_version_range(const std::vector<std::string>& fields) {
@@ -258,7 +248,8 @@ void GatewaySession::answer_start_api(const std::vector<std::string>& fields) {
   silent_ = scenario.faults.stop_answering == SilencePoint::Requests;
 }
 
-void GatewaySession::answer_request(int message_id, const std::vector<std::string>& fields) {
+void GatewaySession::answer_request(int message_id, const std::vector<std::string>& fields,
+                                    const std::string& payload) {
   const std::string_view request = request_name(message_id);
   switch (static_cast<OutMessage>(message_id)) {
     case OutMessage::RequestManagedAccounts:
@@ -297,6 +288,18 @@ void GatewaySession::answer_request(int message_id, const std::vector<std::strin
     }
     case OutMessage::CancelPnL:
       pnl_timers_.erase(field_int(fields, 1, 0));
+      return;
+    case OutMessage::PlaceOrder:
+      place_order(payload);
+      return;
+    case OutMessage::CancelOrder:
+      cancel_order(payload);
+      return;
+    case OutMessage::RequestContractDetails:
+      send_contract_details(fields);
+      return;
+    case OutMessage::RequestMatchingSymbols:
+      send_matching_symbols(fields);
       return;
     default:
       // Cancels need no answer; requests the sandbox does not serve are
@@ -353,13 +356,24 @@ void GatewaySession::send_account_summary(int request_id, const std::vector<std:
 }
 
 void GatewaySession::send_open_orders() {
+  std::vector<const GatewayOrder*> listed;
   for (const GatewayOrder& order : shared_->scenario.open_orders) {
-    if (order.status_first) {
-      send(order_status_message(order));
+    if (orders_.count(order.order_id) == 0) {
+      listed.push_back(&order);
     }
-    send(open_order_message(server_version_, order));
-    if (!order.status_first) {
-      send(order_status_message(order));
+  }
+  for (const auto& [id, order] : orders_) {
+    if (is_working(order) && !order.what_if) {
+      listed.push_back(&order);
+    }
+  }
+  for (const GatewayOrder* order : listed) {
+    if (order->status_first) {
+      send(order_status_message(*order));
+    }
+    send(open_order_message(server_version_, *order));
+    if (!order->status_first) {
+      send(order_status_message(*order));
     }
     if (drops_during("all_open_orders")) {
       close_after_writes();

@@ -46,7 +46,21 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   void take_payload(const std::string& payload);
   void answer_version_range(const std::vector<std::string>& fields);
   void answer_start_api(const std::vector<std::string>& fields);
-  void answer_request(int message_id, const std::vector<std::string>& fields);
+  void answer_request(int message_id, const std::vector<std::string>& fields,
+                      const std::string& payload);
+
+  void place_order(const std::string& payload);
+  void fill(GatewayOrder& order, const GatewayListedContract& listed);
+  void cancel_order(const std::string& payload);
+  void send_contract_details(const std::vector<std::string>& fields);
+  void send_matching_symbols(const std::vector<std::string>& fields);
+  // A request whose layout does not fit the agreed version: TWS answers
+  // with error 320 and drops the connection, since every later field would
+  // be misread.
+  void refuse_unreadable(const std::string& why);
+  const GatewayListedContract* listed_contract(const std::string& symbol) const;
+  // A working or finished order of this connection or of the scenario.
+  GatewayOrder* known_order(int order_id);
 
   void send_positions();
   void send_account_summary(int request_id, const std::vector<std::string>& tags);
@@ -80,6 +94,9 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   bool writing_ = false;
   bool closing_ = false;
   std::map<int, std::unique_ptr<boost::asio::steady_timer>> pnl_timers_;
+  // Orders placed on this connection, and scenario orders it changed.
+  std::map<int, GatewayOrder> orders_;
+  int fills_ = 0;
 };
 
 }  // namespace quorvane::sandbox::tws

@@ -100,8 +100,8 @@ TEST(IbkrCliTest, ReportsShowTheChosenAccountsSnapshot) {
       {"orders",
        "Symbol       Side     Type      Qty      Price     Status\n"
        "----------------------------------------------------------\n"
-       "AAPL          BUY    LIMIT      0.0       0.00    WORKING\n"
-       "MSFT         SELL   MARKET      0.0       0.00    PENDING\n"},
+       "AAPL          BUY    LIMIT     10.0     165.00    WORKING\n"
+       "MSFT         SELL   MARKET      5.0       0.00    PENDING\n"},
       {"accounts",
        "=== Accounts ===\n"
        "  DU111 (DU111) - Paper  *\n"
@@ -128,8 +128,8 @@ TEST(IbkrCliTest, OpenOrdersDecodeAtEveryAcceptedServerVersion) {
     const auto run = run_cli(tws, "orders");
     ASSERT_TRUE(run.sandbox);
     EXPECT_EQ(run.cli.exit_status, 0) << version << "\n" << run.cli.err;
-    EXPECT_NE(run.cli.out.find("AAPL          BUY    LIMIT      0.0       0.00    WORKING\n"
-                               "MSFT         SELL   MARKET      0.0       0.00    PENDING\n"),
+    EXPECT_NE(run.cli.out.find("AAPL          BUY    LIMIT     10.0     165.00    WORKING\n"
+                               "MSFT         SELL   MARKET      5.0       0.00    PENDING\n"),
               std::string::npos)
         << version << "\n"
         << run.cli.out;

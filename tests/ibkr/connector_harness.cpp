@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "ibkr/ibkr_broker.hpp"
+
 namespace quorvane::ibkr::testing {
 
 nlohmann::json base_scenario() {
@@ -79,6 +81,31 @@ bool drain_until_closed(ChannelReceiver<BrokerEvent>& events, std::vector<Broker
     }
     taken.push_back(std::move(*next.value));
   }
+}
+
+void stop_threads(BrokerConnection& connection, EventStream& stream) {
+  connection.broker->disconnect();
+  std::vector<BrokerEvent> rest;
+  EXPECT_TRUE(drain_until_closed(stream.events, rest));
+  stream.thread.join();
+}
+
+Started connect_and_start(const nlohmann::json& scenario, const IbkrSettings& settings) {
+  Started started;
+  started.gateway = std::make_unique<RunningGateway>(scenario);
+  auto connection = connect(config_for(*started.gateway), settings);
+  if (!connection) {
+    ADD_FAILURE() << connection.error().display();
+    return started;
+  }
+  started.connection = std::move(connection).value();
+  auto stream = started.connection->start_event_stream();
+  if (!stream) {
+    ADD_FAILURE() << stream.error().display();
+    return started;
+  }
+  started.stream = std::move(stream).value();
+  return started;
 }
 
 }  // namespace quorvane::ibkr::testing

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,34 @@ class StderrCapture {
 // second case.
 bool drain_until_closed(ChannelReceiver<BrokerEvent>& events, std::vector<BrokerEvent>& taken,
                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The first event of kind E that arrives within `limit`; null otherwise.
+template <typename E>
+std::optional<E> next_event(ChannelReceiver<BrokerEvent>& events,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    Taken<BrokerEvent> taken = events.take_until(deadline);
+    if (taken.status != TakeStatus::Value) {
+      return std::nullopt;
+    }
+    if (auto* event = std::get_if<E>(&*taken.value)) {
+      return std::move(*event);
+    }
+  }
+}
+
+// Disconnects and waits until every stream thread has let go of the channel,
+// so that no thread outlives its test.
+void stop_threads(BrokerConnection& connection, EventStream& stream);
+
+// A gateway with `scenario`, a connection to it and its started event stream;
+// a failure on the way is a test failure and leaves the rest empty.
+struct Started {
+  std::unique_ptr<RunningGateway> gateway;
+  std::optional<BrokerConnection> connection;
+  std::optional<EventStream> stream;
+};
+Started connect_and_start(const nlohmann::json& scenario, const IbkrSettings& settings);
 
 }  // namespace quorvane::ibkr::testing

@@ -15,55 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The first event of kind E that arrives within `limit`; null otherwise.
-template <typename E>
-std::optional<E> next_event(ChannelReceiver<BrokerEvent>& events,
-                            std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    Taken<BrokerEvent> taken = events.take_until(deadline);
-    if (taken.status != TakeStatus::Value) {
-      return std::nullopt;
-    }
-    if (auto* event = std::get_if<E>(&*taken.value)) {
-      return std::move(*event);
-    }
-  }
-}
-
-// Disconnects and waits until every stream thread has let go of the channel,
-// so that no thread outlives its test.
-void stop_threads(BrokerConnection& connection, EventStream& stream) {
-  connection.broker->disconnect();
-  std::vector<BrokerEvent> rest;
-  EXPECT_TRUE(drain_until_closed(stream.events, rest));
-  stream.thread.join();
-}
-
-struct Started {
-  std::unique_ptr<RunningGateway> gateway;
-  std::optional<BrokerConnection> connection;
-  std::optional<EventStream> stream;
-};
-
-Started connect_and_start(const nlohmann::json& scenario, const IbkrSettings& settings) {
-  Started started;
-  started.gateway = std::make_unique<RunningGateway>(scenario);
-  auto connection = connect(config_for(*started.gateway), settings);
-  if (!connection) {
-    ADD_FAILURE() << connection.error().display();
-    return started;
-  }
-  started.connection = std::move(connection).value();
-  auto stream = started.connection->start_event_stream();
-  if (!stream) {
-    ADD_FAILURE() << stream.error().display();
-    return started;
-  }
-  started.stream = std::move(stream).value();
-  return started;
-}
-
 TEST(IbkrEventStreamTest, EachPnlUpdateSendsMetricsFromTheUpdateAndAFreshSummary) {
   AccountMetrics with_summary;
   with_summary.netLiquidation = 125000.5;

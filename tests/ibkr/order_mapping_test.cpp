@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ibkr/contract_mapping.hpp"
+
 namespace quorvane::ibkr {
 namespace {
 
@@ -39,6 +41,163 @@ TEST(IbkrOrderMappingTest, VocabularyTables) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.map(c.tws), c.domain) << c.tws;
+  }
+}
+
+TEST(IbkrOrderMappingTest, VocabularyTablesTowardsTws) {
+  const struct {
+    std::string (*map)(std::string_view);
+    const char* domain;
+    const char* tws;
+  } cases[] = {
+      {side_to_tws, "BUY", "BUY"},
+      {side_to_tws, "SELL", "SELL"},
+      {side_to_tws, "sell", "SELL"},
+      {side_to_tws, "buy", "SELL"},  // only the exact "BUY" buys
+      {side_to_tws, "", "SELL"},
+      {time_in_force_to_tws, "GTC", "GTC"},
+      {time_in_force_to_tws, "IOC", "IOC"},
+      {time_in_force_to_tws, "DAY", "DAY"},
+      {time_in_force_to_tws, "FOK", "DAY"},
+      {time_in_force_to_tws, "GTD", "DAY"},
+      {time_in_force_to_tws, "gtc", "DAY"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.map(c.domain), c.tws) << c.domain;
+  }
+  const struct {
+    const char* domain;
+    std::optional<std::string> tws;
+  } types[] = {
+      {"MARKET", "MKT"},        {"LIMIT", "LMT"},
+      {"STOP", std::nullopt},   {"STOP_LIMIT", std::nullopt},
+      {"market", std::nullopt},
+  };
+  for (const auto& c : types) {
+    EXPECT_EQ(order_type_to_tws(c.domain), c.tws) << c.domain;
+  }
+}
+
+TEST(IbkrOrderMappingTest, StockContractIsTheSymbolOnSmartInDollars) {
+  const tws::Contract contract = stock_contract("BRK B");
+  EXPECT_EQ(contract.symbol, "BRK B");
+  EXPECT_EQ(contract.secType, "STK");
+  EXPECT_EQ(contract.exchange, "SMART");
+  EXPECT_EQ(contract.currency, "USD");
+  EXPECT_EQ(contract.conId, 0);
+  EXPECT_TRUE(contract.primaryExch.empty());
+}
+
+TEST(IbkrContractMappingTest, SecurityTypeNames) {
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {"STK", "Stock"},
+      {"OPT", "Option"},
+      {"FUT", "Future"},
+      {"IND", "Index"},
+      {"FOP", "FuturesOption"},
+      {"CASH", "ForexPair"},
+      {"BAG", "Spread"},
+      {"WAR", "Warrant"},
+      {"BOND", "Bond"},
+      {"CMDTY", "Commodity"},
+      {"NEWS", "News"},
+      {"FUND", "MutualFund"},
+      {"CRYPTO", "Crypto"},
+      {"CFD", "CFD"},
+      {"IOPT", "Other(\"IOPT\")"},
+      {"stk", "Other(\"stk\")"},
+      {"", "Other(\"\")"},
+      {"A\"B\\C\n", "Other(\"A\\\"B\\\\C\\n\")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(security_type_name(c.code), c.name) << c.code;
+  }
+}
+
+TEST(IbkrContractMappingTest, SymbolMatchKeepsDescriptionOnlyWhenThereIsOne) {
+  tws::ContractDescription described;
+  described.contract.conId = 265598;
+  described.contract.symbol = "AAPL";
+  described.contract.secType = "STK";
+  described.contract.description = "APPLE INC";
+  SymbolMatch expected;
+  expected.id = "265598";
+  expected.name = "AAPL";
+  expected.description = "APPLE INC";
+  expected.type = "Stock";
+  EXPECT_EQ(symbol_match_from(described), expected);
+
+  described.contract.description.clear();
+  expected.description.reset();
+  EXPECT_EQ(symbol_match_from(described), expected);
+}
+
+TEST(IbkrContractMappingTest, InstrumentFromContractDetails) {
+  const struct {
+    const char* name;
+    std::string description;
+    double min_tick;
+    std::string multiplier;
+    std::vector<std::string> trading_hours;
+    std::optional<std::string> expected_description;
+    std::optional<double> expected_increment;
+    std::optional<double> expected_multiplier;
+    std::optional<std::string> expected_hours;
+  } cases[] = {
+      {"long name stands in for a missing description",
+       "",
+       0.01,
+       "",
+       {},
+       "APPLE INC LONG",
+       0.01,
+       std::nullopt,
+       std::nullopt},
+      {"own description wins",
+       "APPLE",
+       0.0,
+       "100",
+       {"20250425:0930-20250425:1600"},
+       "APPLE",
+       std::nullopt,
+       100.0,
+       "20250425:0930-20250425:1600"},
+      {"two days joined",
+       "",
+       -1,
+       "abc",
+       {"20250425:0400-20250425:2000", "20250426:CLOSED"},
+       "APPLE INC LONG",
+       std::nullopt,
+       std::nullopt,
+       "20250425:0400-20250425:2000; 20250426:CLOSED"},
+      {"fractional multiplier", "", 0.005, "0.1", {}, "APPLE INC LONG", 0.005, 0.1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tws::ContractDetails details;
+    details.contract.conId = 265598;
+    details.contract.symbol = "AAPL";
+    details.contract.secType = "STK";
+    details.contract.currency = "USD";
+    details.contract.description = c.description;
+    details.contract.multiplier = c.multiplier;
+    details.longName = "APPLE INC LONG";
+    details.minTick = c.min_tick;
+    details.tradingHours = c.trading_hours;
+    Instrument expected;
+    expected.id = "265598";
+    expected.symbol = "AAPL";
+    expected.description = c.expected_description;
+    expected.type = "Stock";
+    expected.currency = "USD";
+    expected.priceIncrement = c.expected_increment;
+    expected.multiplier = c.expected_multiplier;
+    expected.tradingHours = c.expected_hours;
+    EXPECT_EQ(instrument_from(details), expected);
   }
 }
 

@@ -42,16 +42,17 @@ Position position(std::optional<std::string> symbol, std::optional<PositionKey> 
 
 Order order(std::optional<std::string> instrument, std::optional<std::string> side,
             std::optional<std::string> type, std::optional<std::string> status,
-            std::optional<std::vector<OrderLeg>> legs) {
+            std::optional<std::vector<OrderLeg>> legs,
+            std::optional<double> quantity = std::nullopt,
+            std::optional<double> limit_price = std::nullopt) {
   Order out;
   out.instrument = std::move(instrument);
   out.side = std::move(side);
   out.type = std::move(type);
   out.status = std::move(status);
   out.legs = std::move(legs);
-  // Shown only through the first leg, never from the order itself.
-  out.quantity = 999;
-  out.limitPrice = 999;
+  out.quantity = quantity;
+  out.limitPrice = limit_price;
   return out;
 }
 
@@ -157,24 +158,26 @@ TEST(ReportsTest, PrintTheStateWithExactLayout) {
        "\xE6\x97\xA5\xE6\x9C\xAC\xE6\xA0\xAA"
        "             3.0         4.00         5.00\n"},
       {"no orders", print_orders, nothing, "No pending orders.\n"},
-      {"orders take quantity and price from the first leg only", print_orders,
+      {"orders take quantity and price from the first leg, else from the order itself",
+       print_orders,
        [](BrokerState& s) {
          s.orders = {
-             order("AAPL", "BUY", "LIMIT", "WORKING", std::vector{leg(10, 150.256), leg(1, 1)}),
-             order("MSFT", "SELL", "MARKET", "FILLED", std::nullopt),
-             order("IBM", "BUY", "STOP_LIMIT", "PENDING", std::vector<OrderLeg>{}),
-             order("TSLA", "SELL", "STOP", "CANCELLED", std::vector{leg(std::nullopt, 5)}),
+             order("AAPL", "BUY", "LIMIT", "WORKING", std::vector{leg(10, 150.256), leg(1, 1)}, 999,
+                   999),
+             order("MSFT", "SELL", "MARKET", "FILLED", std::nullopt, 30, std::nullopt),
+             order("IBM", "BUY", "STOP_LIMIT", "PENDING", std::vector<OrderLeg>{}, 5, 139.5),
+             order("TSLA", "SELL", "STOP", "CANCELLED", std::vector{leg(std::nullopt, 5)}, 7, 999),
              order(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt),
-             order("BRK.B", "BUY", "PLATFORM_OWN_TYPE", "PARTIALLY_FILLED",
-                   std::vector{leg(-3, 0)}),
+             order("BRK.B", "BUY", "PLATFORM_OWN_TYPE", "PARTIALLY_FILLED", std::vector{leg(-3, 0)},
+                   999, 999),
          };
        },
        "Symbol       Side     Type      Qty      Price     Status\n"
        "----------------------------------------------------------\n"
        "AAPL          BUY    LIMIT     10.0     150.26    WORKING\n"
-       "MSFT         SELL   MARKET      0.0       0.00     FILLED\n"
-       "IBM           BUY STOP_LIMIT      0.0       0.00    PENDING\n"
-       "TSLA         SELL     STOP      0.0       5.00  CANCELLED\n"
+       "MSFT         SELL   MARKET     30.0       0.00     FILLED\n"
+       "IBM           BUY STOP_LIMIT      5.0     139.50    PENDING\n"
+       "TSLA         SELL     STOP      7.0       5.00  CANCELLED\n"
        "?               ?        ?      0.0       0.00          ?\n"
        "BRK.B         BUY PLATFORM_OWN_TYPE     -3.0       0.00 PARTIALLY_FILLED\n"},
       {"accounts heading only", print_accounts, nothing, "=== Accounts ===\n"},

@@ -159,8 +159,87 @@ TEST_P(GatewayMessagesAtVersion, ErrorTextTravelsAsAsciiEscapes) {
   EXPECT_EQ(notice.message, text);
 }
 
+TEST_P(GatewayMessagesAtVersion, WhatIfOpenOrderCarriesItsFigures) {
+  GatewayOrder order = limit_order();
+  order.what_if = true;
+  order.figures.init_margin_before = "1000.5";
+  order.figures.equity_with_loan_change = "-1.5";
+  order.figures.commission = 1.25;
+  order.figures.commission_currency = "USD";
+  const auto decoded =
+      decode_as<::tws::OpenOrder>(open_order_message(GetParam(), order), GetParam());
+  EXPECT_TRUE(decoded.order.whatIf);
+  const ::tws::OrderPreview preview = ::tws::preview_of(decoded.orderState);
+  EXPECT_EQ(preview.initMarginBefore, 1000.5);
+  EXPECT_EQ(preview.equityWithLoanChange, -1.5);
+  EXPECT_FALSE(preview.initMarginAfter);  // sent as the unset maximum
+  EXPECT_EQ(preview.commission, 1.25);
+  EXPECT_FALSE(preview.maxCommission);
+  EXPECT_EQ(preview.commissionCurrency, "USD");
+}
+
+TEST_P(GatewayMessagesAtVersion, ContractDataDecodesWithTradingHoursPerDay) {
+  GatewayListedContract listed;
+  listed.contract = kApple;
+  listed.primary_exchange = "NASDAQ";
+  listed.long_name = "Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale";
+  listed.multiplier = "100";
+  listed.min_tick = 0.005;
+  listed.trading_hours = "20250425:0400-20250425:2000;20250426:CLOSED";
+  const auto details = decode_as<::tws::ContractDetails>(
+      contract_data_message(GetParam(), 1073741824, listed), GetParam());
+  EXPECT_EQ(details.reqId, 1073741824);
+  EXPECT_EQ(details.contract.conId, 265598);
+  EXPECT_EQ(details.contract.symbol, "AAPL");
+  EXPECT_EQ(details.contract.multiplier, "100");
+  EXPECT_EQ(details.contract.primaryExch, "NASDAQ");
+  EXPECT_EQ(details.longName, listed.long_name);  // escaped on the wire, decoded here
+  EXPECT_EQ(details.minTick, 0.005);
+  EXPECT_EQ(details.tradingHours,
+            (std::vector<std::string>{"20250425:0400-20250425:2000", "20250426:CLOSED"}));
+  EXPECT_TRUE(details.liquidHours.empty());
+  const auto end = decode_as<::tws::ContractDetailsEnd>(contract_data_end_message(9), GetParam());
+  EXPECT_EQ(end.reqId, 9);
+}
+
+TEST_P(GatewayMessagesAtVersion, SymbolSamplesDecode) {
+  GatewayListedContract described;
+  described.contract = kApple;
+  described.primary_exchange = "NASDAQ";
+  described.description = "APPLE INC";
+  described.derivative_sec_types = {"OPT", "WAR"};
+  GatewayListedContract bare;
+  bare.contract = {5, "APPX", "IOPT", "SBF", "EUR", "APPX", ""};
+  const auto samples = decode_as<::tws::SymbolSamples>(
+      symbol_samples_message(GetParam(), 12, {&described, &bare}), GetParam());
+  EXPECT_EQ(samples.reqId, 12);
+  ASSERT_EQ(samples.contracts.size(), 2u);
+  EXPECT_EQ(samples.contracts[0].contract.description, "APPLE INC");
+  EXPECT_EQ(samples.contracts[0].derivativeSecTypes, (std::vector<std::string>{"OPT", "WAR"}));
+  EXPECT_EQ(samples.contracts[1].contract.secType, "IOPT");
+  EXPECT_EQ(samples.contracts[1].contract.currency, "EUR");
+  EXPECT_TRUE(samples.contracts[1].contract.description.empty());
+}
+
+TEST_P(GatewayMessagesAtVersion, FillMessagesDecode) {
+  const GatewayOrder order = limit_order();
+  GatewayFill fill{"0000e1a7.00000001.01.01", "20250425  15:23:55", 4, 165.0, 4, 165.0};
+  const auto execution =
+      decode_as<::tws::ExecutionDetails>(execution_message(GetParam(), order, fill), GetParam());
+  EXPECT_EQ(execution.reqId, -1);
+  EXPECT_EQ(execution.execution.orderId, 7);
+  EXPECT_EQ(execution.execution.side, "BOT");
+  EXPECT_EQ(execution.execution.shares, 4.0);
+  EXPECT_EQ(execution.execution.execId, fill.exec_id);
+  const auto report = decode_as<::tws::CommissionReport>(
+      commission_report_message(fill.exec_id, 1.25, "USD"), GetParam());
+  EXPECT_EQ(report.execId, fill.exec_id);
+  EXPECT_EQ(report.commission, 1.25);
+  EXPECT_FALSE(report.realizedPNL);
+}
+
 INSTANTIATE_TEST_SUITE_P(ClientVersions, GatewayMessagesAtVersion,
-                         ::testing::Values(176, 177, 183, 187, 189, 193));
+                         ::testing::Values(176, 177, 179, 182, 183, 186, 187, 189, 193));
 
 // A real gateway's open order for a plain stock order at 193: 133 fields, and
 // 141 with the delta-neutral order type "None" and the eight fields behind it.

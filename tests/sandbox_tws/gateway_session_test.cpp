@@ -317,6 +317,84 @@ TEST(GatewayFaults, DropDuringASubscriptionClosesAfterItsFirstItem) {
   }
 }
 
+// A plain stock limit order at server version 193 as a client sends it:
+// 118 fields, those not set left empty.
+Fields limit_order_at_193(int order_id) {
+  Fields fields = {"3",   std::to_string(order_id),
+                   "0",   "AAPL",
+                   "STK", "",
+                   "0",   "",
+                   "",    "SMART",
+                   "",    "USD",
+                   "",    "",
+                   "",    "",
+                   "BUY", "10",
+                   "LMT", "150.5",
+                   "",    "DAY",
+                   "",    "DU111",
+                   "",    "0",
+                   "",    "1"};
+  fields.resize(118);
+  return fields;
+}
+
+TEST(GatewayOrders, PlaceOrderOfTheRightLengthIsAcknowledged) {
+  RunningGateway gateway(base_scenario());
+  WireClient client = started_client(gateway);
+  client.send_fields(limit_order_at_193(42));
+  const Fields open_order = next_fields(client);
+  EXPECT_EQ(open_order.at(0), "5");
+  EXPECT_EQ(open_order.at(1), "42");
+  const Fields pre_submitted = next_fields(client);
+  EXPECT_EQ(pre_submitted.at(0), "3");
+  EXPECT_EQ(pre_submitted.at(2), "PreSubmitted");
+  EXPECT_EQ(next_fields(client).at(2), "Submitted");
+}
+
+TEST(GatewayOrders, PlaceOrderWithAFieldTooManyOrTooFewIsRefusedAndTheConnectionCloses) {
+  for (const std::size_t size : {117u, 119u}) {
+    SCOPED_TRACE(size);
+    RunningGateway gateway(base_scenario());
+    WireClient client = started_client(gateway);
+    Fields order = limit_order_at_193(42);
+    order.resize(size);
+    client.send_fields(order);
+    const Fields error = next_fields(client);
+    ASSERT_EQ(error.size(), 6u);
+    EXPECT_EQ(error.at(0), "4");
+    EXPECT_EQ(error.at(2), "-1");
+    EXPECT_EQ(error.at(3), "320");
+    EXPECT_EQ(error.at(4).rfind("Error reading request. Unable to parse data. placeOrder: ", 0), 0u)
+        << error.at(4);
+    Fields fields;
+    EXPECT_EQ(client.read_frame(fields), ReadOutcome::Closed);
+  }
+}
+
+TEST(GatewayOrders, CancelAnswersByTheOrdersState) {
+  RunningGateway gateway(base_scenario());
+  WireClient client = started_client(gateway);
+  client.send_fields(limit_order_at_193(42));
+  for (int i = 0; i < 3; ++i) {
+    next_fields(client);
+  }
+  client.send_fields({"4", "42", "", "", "2147483647"});
+  EXPECT_EQ(next_fields(client).at(2), "Cancelled");
+  EXPECT_EQ(next_fields(client), (Fields{"4", "2", "42", "202", "Order Canceled - reason:", ""}));
+  client.send_fields({"4", "42", "", "", "2147483647"});
+  EXPECT_EQ(next_fields(client),
+            (Fields{"4", "2", "42", "10148",
+                    "OrderId 42 that needs to be cancelled cannot be cancelled, state: "
+                    "Cancelled.",
+                    ""}));
+  client.send_fields({"4", "77", "", "", "2147483647"});
+  EXPECT_EQ(
+      next_fields(client),
+      (Fields{"4", "2", "77", "10147", "OrderId 77 that needs to be cancelled is not found.", ""}));
+  client.send_fields({"4", "1", "77", ""});  // the layout of version 191 and before
+  EXPECT_EQ(next_fields(client).at(3), "320");
+}
+
 TEST(GatewayScenario, RejectsWhatItCannotServe) {
   struct Case {
     json tws;

@@ -419,5 +419,145 @@ TEST(ClientSubscription, SilentGatewayEndsOneShotRequestWithTimeout) {
   EXPECT_EQ(positions->error()->kind, ErrorKind::Timeout);
 }
 
+Contract apple() {
+  Contract contract;
+  contract.symbol = "AAPL";
+  contract.secType = "STK";
+  contract.exchange = "SMART";
+  contract.currency = "USD";
+  return contract;
+}
+
+Order buy_limit() {
+  Order order;
+  order.action = "BUY";
+  order.totalQuantity = 10;
+  order.orderType = "LMT";
+  order.lmtPrice = 150.5;
+  order.tif = "DAY";
+  return order;
+}
+
+TEST(ClientOrders, OrderSubscriptionSeesItsOwnOrderAndEndsOnARefusal) {
+  std::promise<std::vector<std::string>> placed;
+  LoopbackGateway gateway(session([&](GatewaySide& side) {
+    placed.set_value(side.read_message());
+    side.send(message(
+        {"3", "13", "Submitted", "0", "1", "0", "556", "0", "0", "7", "", testing::kMaxDouble}));
+    side.send(message({"3", "12", "PreSubmitted", "0", "10", "0", "555", "0", "0", "7", "",
+                       testing::kMaxDouble}));
+    side.send(message({"4", "2", "12", "399", "Order Message: held until the open", ""}));
+    side.send(message({"4", "2", "12", "201", "Order rejected - reason:no permissions", ""}));
+    hold_until_client_leaves(side);
+  }));
+  Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
+  ASSERT_TRUE(client) << client.error().message;
+  auto order = client->place_order(12, apple(), buy_limit());
+  ASSERT_TRUE(order);
+  const std::vector<std::string> fields = placed.get_future().get();
+  EXPECT_EQ(fields.size(), 118u);
+  EXPECT_EQ(fields.at(27), "1");  // transmitted
+
+  auto status = order->take_for(2s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(std::get<OrderStatus>(*status).orderId, 12);
+  auto warning = order->take_for(2s);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(std::get<Notice>(*warning).code, 399);  // a warning leaves the order alive
+  auto refusal = order->take_for(2s);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(std::get<Notice>(*refusal).message, "Order rejected - reason:no permissions");
+  EXPECT_FALSE(order->take_for(2s));
+  ASSERT_TRUE(order->error());
+  EXPECT_EQ(order->error()->kind, ErrorKind::Gateway);
+  EXPECT_EQ(order->error()->code, 201);
+  EXPECT_EQ(order->error()->message, "TWS error 201: Order rejected - reason:no permissions");
+}
+
+TEST(ClientOrders, CancelEndsWithTheOrderCancelledNotice) {
+  std::promise<std::vector<std::string>> cancel;
+  LoopbackGateway gateway(session([&](GatewaySide& side) {
+    cancel.set_value(side.read_message());
+    side.send(message(
+        {"3", "12", "Cancelled", "0", "10", "0", "555", "0", "0", "7", "", testing::kMaxDouble}));
+    side.send(message({"4", "2", "12", "202", "Order Canceled - reason:", ""}));
+    hold_until_client_leaves(side);
+  }));
+  Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
+  ASSERT_TRUE(client) << client.error().message;
+  auto answers = client->cancel_order(12);
+  ASSERT_TRUE(answers);
+  EXPECT_EQ(cancel.get_future().get(), (std::vector<std::string>{"4", "12", "", "", "2147483647"}));
+  auto status = answers->take_for(2s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(std::get<OrderStatus>(*status).status, "Cancelled");
+  auto notice = answers->take_for(2s);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(std::get<Notice>(*notice).code, 202);
+  EXPECT_FALSE(answers->take_for(2s));
+  EXPECT_FALSE(answers->error());
+}
+
+TEST(ClientOrders, PreviewRefusedByTheGatewayIsAnError) {
+  std::promise<std::vector<std::string>> placed;
+  LoopbackGateway gateway(session([&](GatewaySide& side) {
+    placed.set_value(side.read_message());
+    side.send(message({"4", "2", "5", "201", "Order rejected - reason:margin", ""}));
+    hold_until_client_leaves(side);
+  }));
+  Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
+  ASSERT_TRUE(client) << client.error().message;
+  auto preview = client->preview_order(5, apple(), buy_limit());
+  ASSERT_FALSE(preview);
+  EXPECT_EQ(preview.error().code, 201);
+  const std::vector<std::string> fields = placed.get_future().get();
+  EXPECT_EQ(fields.at(84), "1");  // the what-if flag
+}
+
+TEST(ClientLookups, MatchingSymbolsIsOneAnswerAndUnknownContractsAreErrors) {
+  LoopbackGateway gateway(session([&](GatewaySide& side) {
+    const std::vector<std::string> search = side.read_message();
+    side.send(message({"79",   search.at(1), "2",   "265598",    "AAPL", "STK", "NASDAQ",
+                       "USD",  "1",          "OPT", "APPLE INC", "",     "8",   "APPX",
+                       "IOPT", "SBF",        "EUR", "0",         "",     ""}));
+    const std::vector<std::string> details = side.read_message();
+    side.send(message({"4", "2", details.at(2), "200",
+                       "No security definition has been found for the request", ""}));
+    hold_until_client_leaves(side);
+  }));
+  Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
+  ASSERT_TRUE(client) << client.error().message;
+  auto found = client->matching_symbols("app");
+  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].contract.description, "APPLE INC");
+  EXPECT_EQ((*found)[0].derivativeSecTypes, (std::vector<std::string>{"OPT"}));
+  EXPECT_EQ((*found)[1].contract.secType, "IOPT");
+  auto details = client->contract_details(apple());
+  ASSERT_TRUE(details);
+  EXPECT_FALSE(details->take());
+  ASSERT_TRUE(details->error());
+  EXPECT_EQ(details->error()->code, 200);
+}
+
+TEST(OrderPreview, FiguresReadFromTheOrderState) {
+  OrderState state;
+  state.initMarginBefore = "1000.5";
+  state.maintMarginBefore = "";
+  state.equityWithLoanBefore = "1.7976931348623157E308";
+  state.initMarginChange = "-12";
+  state.maintMarginChange = "n/a";
+  state.commission = 1.25;
+  state.maxCommission = kUnsetDouble;
+  const OrderPreview preview = preview_of(state);
+  EXPECT_EQ(preview.initMarginBefore, 1000.5);
+  EXPECT_FALSE(preview.maintMarginBefore);
+  EXPECT_FALSE(preview.equityWithLoanBefore);
+  EXPECT_EQ(preview.initMarginChange, -12.0);
+  EXPECT_FALSE(preview.maintMarginChange);
+  EXPECT_EQ(preview.commission, 1.25);
+  EXPECT_FALSE(preview.maxCommission);
+}
+
 }  // namespace
 }  // namespace tws

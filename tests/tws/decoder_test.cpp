@@ -237,7 +237,7 @@ TEST(OpenOrderDecoder, DecodesEveryFieldForEachAcceptedVersion) {
     EXPECT_EQ(o.order.conditions[0].triggerMethod, 2);
     EXPECT_TRUE(o.order.conditionsIgnoreRth);
     EXPECT_FALSE(o.order.conditionsCancelOrder);
-    EXPECT_TRUE(o.order.usePriceMgmtAlgo);
+    EXPECT_EQ(o.order.usePriceMgmtAlgo, true);
     EXPECT_EQ(o.order.duration, std::nullopt);
     EXPECT_TRUE(o.order.autoCancelParent);
     EXPECT_EQ(o.order.midOffsetAtHalf, std::nullopt);

@@ -4,10 +4,17 @@
 // The client reports a message with a field too many or too few as an
 // error, so a clean run also shows the gateway's field layouts are right.
 //
+// It then sends the order and contract requests (market and limit orders, a
+// what-if order, a cancel, contract details, a symbol search) both through
+// our own TWS API library (--our-requests, on a second connection) and
+// through @stoqey/ib with the same inputs, and holds the two byte for byte
+// against each other in the gateway's request log.
+//
 // Usage: node conformance.js --host 127.0.0.1 --port N --scenario FILE
-//        [--client-id N] [--timeout-ms N]
+//        --request-log FILE --our-requests BIN [--client-id N] [--timeout-ms N]
 "use strict";
 
+const { spawnSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -24,10 +31,13 @@ function parseArguments(argv) {
     else if (name === "--scenario") options.scenario = value;
     else if (name === "--client-id") options.clientId = Number(value);
     else if (name === "--timeout-ms") options.timeoutMs = Number(value);
+    else if (name === "--request-log") options.requestLog = value;
+    else if (name === "--our-requests") options.ourRequests = value;
     else throw new Error(`unknown option ${name}`);
   }
-  if (!options.host || !Number.isInteger(options.port) || !options.scenario) {
-    throw new Error("--host, --port and --scenario are required");
+  if (!options.host || !Number.isInteger(options.port) || !options.scenario ||
+    !options.requestLog || !options.ourRequests) {
+    throw new Error("--host, --port, --scenario, --request-log and --our-requests are required");
   }
   return options;
 }
@@ -53,13 +63,21 @@ function isolateClientConfiguration() {
 // scenario also holds a value of a tag not asked for, which must not come.
 const SUMMARY_TAGS = ["AccountType", "NetLiquidation", "BuyingPower", "Cushion", "$LEDGER:ALL"];
 
+// JSON text with object keys sorted, so that key order never decides.
+function canonical(value) {
+  return JSON.stringify(value, (key, item) => {
+    if (item === null || typeof item !== "object" || Array.isArray(item)) return item;
+    return Object.fromEntries(Object.keys(item).sort().map((k) => [k, item[k]]));
+  });
+}
+
 class Checker {
   constructor() {
     this.failures = [];
   }
   equal(what, actual, expected) {
-    const a = JSON.stringify(actual);
-    const e = JSON.stringify(expected);
+    const a = canonical(actual);
+    const e = canonical(expected);
     if (a !== e) {
       this.failures.push(`${what}: got ${a}, expected ${e}`);
     }
@@ -165,9 +183,10 @@ async function run(options, scenario, check) {
   const timeout = options.timeoutMs;
   const notices = [];
   ib.on(EventName.info, (message, code) => notices.push({ code, message }));
-  ib.on(EventName.error, (error, code, id) => {
-    check.fail(`client reported error ${code} (id ${id}): ${error.message}`);
-  });
+  // Errors about orders are expected where the scenario refuses or cancels
+  // one; they are compared at the end.
+  const errors = [];
+  ib.on(EventName.error, (error, code, id) => errors.push({ code, id, message: error.message }));
 
   const server = waitFor(ib, EventName.server, timeout);
   const startup = Promise.all([
@@ -262,8 +281,220 @@ async function run(options, scenario, check) {
       id: pnlId, daily: p.daily ?? 0, unrealized: p.unrealized ?? 0, realized: p.realized ?? 0,
     })));
 
+  const expectedErrors = await compareOrderRequests(ib, options, scenario, check);
+
   check.equal("notices", notices, scenario.notices);
+  check.equal("errors", errors, expectedErrors);
   ib.disconnect();
+}
+
+// Resolves with the arguments of the first `event` that `matches`.
+function waitForMatch(ib, event, timeoutMs, matches) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      ib.off(event, listener);
+      reject(new Error(`no matching ${event} within ${timeoutMs} ms`));
+    }, timeoutMs);
+    const listener = (...args) => {
+      if (!matches(...args)) return;
+      clearTimeout(timer);
+      ib.off(event, listener);
+      resolve(args);
+    };
+    ib.on(event, listener);
+  });
+}
+
+// The requests whose bytes must match.
+const COMPARED = ["place_order", "cancel_order", "contract_details", "matching_symbols"];
+const OUR_CLIENT_ID = 32;
+
+function loggedRequests(file) {
+  return fs.readFileSync(file, "utf8").split("\n").filter((line) => line.length > 0)
+    .map((line) => JSON.parse(line));
+}
+
+// The compared requests of the connection that started with `clientId`.
+function requestsOfClient(file, clientId) {
+  const log = loggedRequests(file);
+  const start = log.find((r) => r.request === "start_api" && r.fields[2] === String(clientId));
+  if (!start) return [];
+  return log.filter((r) => r.connection === start.connection && COMPARED.includes(r.request));
+}
+
+function stock(symbol) {
+  return {
+    conId: 0, symbol, secType: "STK", lastTradeDateOrContractMonth: "", strike: 0, right: "",
+    multiplier: "", exchange: "SMART", primaryExch: "", currency: "USD", localSymbol: "",
+    tradingClass: "", includeExpired: false, secIdType: "", secId: "", issuerId: "",
+  };
+}
+
+// An order with every field set to what a client sends when nothing else is
+// asked for: the protocol's defaults, and unset values left empty.
+function order(action, totalQuantity, orderType, lmtPrice, tif, account, whatIf) {
+  return {
+    action, totalQuantity, orderType, lmtPrice, tif, account, whatIf,
+    origin: 0, transmit: true, parentId: 0, blockOrder: false, sweepToFill: false,
+    triggerMethod: 0, outsideRth: false, hidden: false, discretionaryAmt: 0, shortSaleSlot: 0,
+    exemptCode: -1, ocaType: 0, allOrNone: false, eTradeOnly: false, firmQuoteOnly: false,
+    auctionStrategy: 0, overridePercentageConstraints: false, continuousUpdate: false,
+    optOutSmartRouting: false, notHeld: false, solicited: false, randomizeSize: false,
+    randomizePrice: false, adjustableTrailingUnit: 0, dontUseAutoPriceForHedge: false,
+    isOmsContainer: false, discretionaryUpToLimitPrice: false, autoCancelParent: false,
+    professionalCustomer: false, includeOvernight: false,
+  };
+}
+
+function figure(value) {
+  if (value === undefined || value === null || value === "") return undefined;
+  const number = Number(value);
+  return number === Number.MAX_VALUE ? undefined : number;
+}
+
+async function compareOrderRequests(ib, options, scenario, check) {
+  const { EventName } = require("@stoqey/ib");
+  const timeout = options.timeoutMs;
+  const ours = spawnSync(options.ourRequests,
+    [`${options.host}:${options.port}`, String(OUR_CLIENT_ID)],
+    { encoding: "utf8", timeout });
+  if (ours.status !== 0) {
+    check.fail(`our requests failed (${ours.status}): ${ours.stderr}`);
+    return [];
+  }
+  const decoded = JSON.parse(ours.stdout);
+  const sent = requestsOfClient(options.requestLog, OUR_CLIENT_ID);
+  const idsOf = (name, index) => sent.filter((r) => r.request === name)
+    .map((r) => Number(r.fields[index]));
+  const [marketId, limitId, previewId] = idsOf("place_order", 1);
+  const [detailsId] = idsOf("contract_details", 2);
+  const [symbolsId] = idsOf("matching_symbols", 1);
+  const account = scenario.accounts[0];
+  const listed = scenario.contracts ?? [];
+  const aapl = listed.find((c) => c.symbol === "AAPL");
+
+  const statuses = [];
+  const onStatus = (orderId, status, filled, remaining) =>
+    statuses.push({ orderId, status, filled, remaining });
+  const executions = [];
+  const onExecution = (reqId, contract, execution) => executions.push({
+    orderId: execution.orderId, symbol: contract.symbol, shares: execution.shares,
+    price: execution.price, side: execution.side,
+  });
+  const commissions = [];
+  const onCommission = (report) => commissions.push(report.commission);
+  ib.on(EventName.orderStatus, onStatus);
+  ib.on(EventName.execDetails, onExecution);
+  ib.on(EventName.commissionReport, onCommission);
+
+  const filled = waitForMatch(ib, EventName.orderStatus, timeout,
+    (orderId, status) => orderId === marketId && status === "Filled");
+  ib.placeOrder(marketId, stock("AAPL"), order("BUY", 10, "MKT", undefined, "DAY", account, false));
+  ib.placeOrder(limitId, stock("MSFT"), order("SELL", 5, "LMT", 411.25, "GTC", account, false));
+  await filled;
+
+  const previewed = waitForMatch(ib, EventName.openOrder, timeout,
+    (orderId) => orderId === previewId);
+  ib.placeOrder(previewId, stock("AAPL"), order("BUY", 3, "LMT", 150.5, "DAY", account, true));
+  const [, , previewOrder, previewState] = await previewed;
+  const whatIf = scenario.what_if ?? {};
+  const expectedFigures = {
+    initMarginBefore: figure(whatIf.init_margin_before),
+    initMarginAfter: figure(whatIf.init_margin_after),
+    maintMarginChange: figure(whatIf.maint_margin_change),
+    equityWithLoanAfter: figure(whatIf.equity_with_loan_after),
+    commission: figure(whatIf.commission),
+    maxCommission: figure(whatIf.max_commission),
+    commissionCurrency: whatIf.commission_currency ?? "",
+  };
+  check.equal("what-if flag", previewOrder.whatIf, true);
+  check.equal("what-if figures", {
+    initMarginBefore: previewState.initMarginBefore,
+    initMarginAfter: previewState.initMarginAfter,
+    maintMarginChange: previewState.maintMarginChange,
+    equityWithLoanAfter: previewState.equityWithLoanAfter,
+    commission: previewState.commission,
+    maxCommission: previewState.maxCommission,
+    commissionCurrency: previewState.commissionCurrency,
+  }, expectedFigures);
+  const nullable = (v) => (v === undefined ? null : v);
+  check.equal("our what-if figures", decoded.preview, {
+    init_margin_before: nullable(expectedFigures.initMarginBefore),
+    init_margin_after: nullable(expectedFigures.initMarginAfter),
+    maint_margin_change: nullable(expectedFigures.maintMarginChange),
+    equity_with_loan_after: nullable(expectedFigures.equityWithLoanAfter),
+    commission: nullable(expectedFigures.commission),
+    max_commission: nullable(expectedFigures.maxCommission),
+    commission_currency: expectedFigures.commissionCurrency,
+  });
+
+  const cancelled = waitForMatch(ib, EventName.orderStatus, timeout,
+    (orderId, status) => orderId === limitId && status === "Cancelled");
+  ib.cancelOrder(limitId);
+  await cancelled;
+  check.equal("our cancel", decoded.cancel_status, "Cancelled");
+
+  ib.off(EventName.orderStatus, onStatus);
+  ib.off(EventName.execDetails, onExecution);
+  ib.off(EventName.commissionReport, onCommission);
+  check.equal("order statuses of placed orders", statuses, [
+    { orderId: marketId, status: "PreSubmitted", filled: 0, remaining: 10 },
+    { orderId: marketId, status: "Submitted", filled: 0, remaining: 10 },
+    { orderId: marketId, status: "Filled", filled: 10, remaining: 0 },
+    { orderId: limitId, status: "PreSubmitted", filled: 0, remaining: 5 },
+    { orderId: limitId, status: "Submitted", filled: 0, remaining: 5 },
+    { orderId: limitId, status: "Cancelled", filled: 0, remaining: 5 },
+  ]);
+  check.equal("executions", executions, [
+    { orderId: marketId, symbol: "AAPL", shares: 10, price: aapl.last_price, side: "BOT" },
+  ]);
+  check.equal("commissions", commissions, [scenario.commission_per_fill ?? 1]);
+
+  const remaining = await collectUntil(ib, timeout, EventName.openOrder, EventName.openOrderEnd,
+    () => ib.reqAllOpenOrders());
+  check.equal("open orders after fill and cancel", remaining.map(([orderId]) => orderId),
+    (scenario.open_orders ?? []).map((o) => o.order_id));
+
+  const details = await collectUntil(ib, timeout, EventName.contractDetails,
+    EventName.contractDetailsEnd, () => ib.reqContractDetails(detailsId, stock("AAPL")));
+  const expectedDetails = listed.filter((c) => c.symbol === "AAPL" &&
+    (c.sec_type ?? "STK") === "STK" && (c.currency ?? "USD") === "USD");
+  check.equal("contract details",
+    details.map(([id, d]) => ({
+      id, conId: d.contract.conId, symbol: d.contract.symbol, longName: d.longName,
+      minTick: d.minTick, tradingHours: d.tradingHours, primaryExch: d.contract.primaryExch,
+    })),
+    expectedDetails.map((c) => ({
+      id: detailsId, conId: c.con_id, symbol: c.symbol, longName: c.long_name ?? "",
+      minTick: c.min_tick ?? 0.01, tradingHours: c.trading_hours ?? "",
+      primaryExch: c.primary_exchange ?? "",
+    })));
+  check.equal("our contract details", decoded.details, expectedDetails.map((c) => ({
+    con_id: c.con_id, long_name: c.long_name ?? "",
+    trading_hours: (c.trading_hours ?? "").split(";").filter((day) => day.length > 0),
+  })));
+
+  const [samplesId, samples] = await waitFor(ib, EventName.symbolSamples, timeout,
+    () => ib.reqMatchingSymbols(symbolsId, "app"));
+  const expectedSamples = listed.filter((c) => c.symbol.toLowerCase().startsWith("app") ||
+    (c.description ?? "").toLowerCase().includes("app"))
+    .map((c) => ({ symbol: c.symbol, sec_type: c.sec_type ?? "STK", description: c.description ?? "" }));
+  check.equal("symbol samples id", samplesId, symbolsId);
+  check.equal("symbol samples", samples.map((s) => ({
+    symbol: s.contract.symbol, sec_type: s.contract.secType, description: s.contract.description,
+  })), expectedSamples);
+  check.equal("our symbol samples", decoded.symbols, expectedSamples);
+
+  // Same inputs, same bytes.
+  const theirs = requestsOfClient(options.requestLog, options.clientId);
+  const names = ["place_order", "place_order", "place_order", "cancel_order", "contract_details",
+    "matching_symbols"];
+  check.equal("requests sent by our library", sent.map((r) => r.request), names);
+  check.equal("requests sent by @stoqey/ib", theirs.map((r) => r.request), names);
+  for (let i = 0; i < Math.min(theirs.length, sent.length); ++i) {
+    check.equal(`${sent[i].request} #${i} fields`, sent[i].fields, theirs[i].fields);
+  }
+  return [{ code: 202, id: limitId, message: "Order Canceled - reason:" }];
 }
 
 async function main() {

@@ -5,7 +5,8 @@
 //
 // Usage: node with_sandbox.js --sandbox BIN --scenario FILE --node-modules DIR
 //        [--server-version N] -- SCRIPT [ARGS...]
-// The script gets "--host 127.0.0.1 --port N --scenario FILE" after ARGS.
+// The script gets "--host 127.0.0.1 --port N --scenario FILE --request-log
+// FILE" after ARGS.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -76,10 +77,11 @@ async function main() {
   const scenario = path.join(folder, "scenario.json");
   fs.writeFileSync(scenario, JSON.stringify(document));
   const ready = path.join(folder, "ready.json");
+  const requestLog = path.join(folder, "requests.jsonl");
 
   const sandbox = spawn(options.sandbox, [
     "--scenario", scenario, "--port", "0", "--tws-port", "0", "--ready-file", ready,
-    "--request-log", path.join(folder, "requests.jsonl"),
+    "--request-log", requestLog,
   ], { stdio: ["ignore", "inherit", "inherit"] });
   let status = 1;
   try {
@@ -89,6 +91,7 @@ async function main() {
     const env = { PATH: process.env.PATH, NODE_PATH: path.resolve(options.nodeModules) };
     status = await run(process.execPath, [
       script, ...args, "--host", "127.0.0.1", "--port", String(port), "--scenario", scenario,
+      "--request-log", requestLog,
     ], { env, cwd: folder });
   } catch (error) {
     console.error(error.message);

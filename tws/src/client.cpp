@@ -63,4 +63,25 @@ Result<Subscription<OrderUpdate>> Client::order_updates() {
   return connection_->order_updates();
 }
 
+Result<Subscription<OrderUpdate>> Client::place_order(int order_id, const Contract& contract,
+                                                      const Order& order) {
+  return connection_->place_order(order_id, contract, order);
+}
+
+Result<Subscription<OrderUpdate>> Client::cancel_order(int order_id, const OrderCancel& cancel) {
+  return connection_->cancel_order(order_id, cancel);
+}
+
+Result<OrderPreview> Client::preview_order(int order_id, const Contract& contract, Order order) {
+  return connection_->preview_order(order_id, contract, std::move(order));
+}
+
+Result<Subscription<ContractDetails>> Client::contract_details(const Contract& contract) {
+  return connection_->contract_details(contract);
+}
+
+Result<std::vector<ContractDescription>> Client::matching_symbols(std::string_view pattern) {
+  return connection_->matching_symbols(pattern);
+}
+
 }  // namespace tws

@@ -188,6 +188,10 @@ void Connection::end_all(Error reason) {
       channels.push_back(stream);
     }
     order_streams_.clear();
+    for (auto& [id, channel] : order_requests_) {
+      channels.push_back(channel);
+    }
+    order_requests_.clear();
   }
   changed_.notify_all();
   Error ended = not_connected();
@@ -286,7 +290,10 @@ void Connection::route(IncomingMessage message) {
                      listing->finish(std::nullopt);
                    }
                  },
-                 [this](ExecutionDetails& m) { to_order_streams(std::move(m)); },
+                 [this](ExecutionDetails& m) {
+                   to_order(m.execution.orderId, m);
+                   to_order_streams(std::move(m));
+                 },
                  [this](CommissionReport& m) { to_order_streams(std::move(m)); },
                  [this](Position& m) {
                    if (auto listing = current(positions_)) {
@@ -307,6 +314,14 @@ void Connection::route(IncomingMessage message) {
                    }
                  },
                  [this](PnL& m) { to_request(m.reqId, m); },
+                 [this](ContractDetails& m) { to_request(m.reqId, std::move(m)); },
+                 [this](ContractDetailsEnd& m) { end_request(m.reqId, std::nullopt); },
+                 [this](SymbolSamples& m) {
+                   // The whole answer is one message.
+                   const int req_id = m.reqId;
+                   to_request(req_id, std::move(m));
+                   end_request(req_id, std::nullopt);
+                 },
                  [](auto&) {},
              },
              message);
@@ -324,6 +339,9 @@ void Connection::route_notice(const Notice& notice) {
     std::lock_guard lock(mutex_);
     last_connection_error_ = notice;
   }
+  if (notice.id != -1) {
+    to_order(notice.id, notice);
+  }
   to_order_streams(notice);
 }
 
@@ -331,18 +349,12 @@ void Connection::to_listing_and_streams(OpenOrdersItem item) {
   if (auto listing = current(open_orders_)) {
     listing->push(item);
   }
-  std::visit([this](auto& m) { to_order_streams(std::move(m)); }, item);
-}
-
-void Connection::to_order_streams(const OrderUpdate& update) {
-  std::vector<std::shared_ptr<detail::Channel<OrderUpdate>>> streams;
-  {
-    std::lock_guard lock(mutex_);
-    streams = order_streams_;
-  }
-  for (auto& stream : streams) {
-    stream->push(update);
-  }
+  std::visit(
+      [this](auto& m) {
+        to_order(m.orderId, m);
+        to_order_streams(std::move(m));
+      },
+      item);
 }
 
 template <typename Slot>
@@ -458,7 +470,9 @@ Result<Subscription<Item>> Connection::subscribe_by_id(
       }
       connection->requests_.erase(found);
     }
-    (void)connection->send(cancel(req_id));
+    if (cancel != nullptr) {
+      (void)connection->send(cancel(req_id));
+    }
   });
   if (Result<void> sent = send(request(req_id)); !sent) {
     return std::move(sent).error();
@@ -555,6 +569,29 @@ Result<Subscription<OrderUpdate>> Connection::order_updates() {
       std::erase(connection->order_streams_, channel);
     }
   });
+}
+
+Result<Subscription<ContractDetails>> Connection::contract_details(const Contract& contract) {
+  // The protocol has no cancel for this request.
+  return subscribe_by_id<ContractDetails>(
+      [&](int req_id) { return request::contract_details(req_id, contract); }, nullptr,
+      settings_.answer_timeout);
+}
+
+Result<std::vector<ContractDescription>> Connection::matching_symbols(std::string_view pattern) {
+  Result<Subscription<SymbolSamples>> answer = subscribe_by_id<SymbolSamples>(
+      [&](int req_id) { return request::matching_symbols(req_id, pattern); }, nullptr,
+      settings_.answer_timeout);
+  if (!answer) {
+    return std::move(answer).error();
+  }
+  if (std::optional<SymbolSamples> samples = answer->take()) {
+    return std::move(samples->contracts);
+  }
+  if (std::optional<Error> error = answer->error()) {
+    return *std::move(error);
+  }
+  return Error{ErrorKind::Protocol, "the gateway ended the symbol search without an answer"};
 }
 
 }  // namespace tws

@@ -48,6 +48,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<Subscription<OpenOrdersItem>> all_open_orders();
   Result<Subscription<PnL>> pnl(std::string_view account, std::string_view model_code);
   Result<Subscription<OrderUpdate>> order_updates();
+  Result<Subscription<OrderUpdate>> place_order(int order_id, const Contract& contract,
+                                                const Order& order);
+  Result<Subscription<OrderUpdate>> cancel_order(int order_id, const OrderCancel& cancel);
+  Result<OrderPreview> preview_order(int order_id, const Contract& contract, Order order);
+  Result<Subscription<ContractDetails>> contract_details(const Contract& contract);
+  Result<std::vector<ContractDescription>> matching_symbols(std::string_view pattern);
 
  private:
   // Everything close() does except waiting for the reader, which may be the caller.
@@ -60,6 +66,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void route_notice(const Notice& notice);
   void to_order_streams(const OrderUpdate& update);
   void to_listing_and_streams(OpenOrdersItem item);
+  // Hands an update to the subscriptions of order `order_id`; a refusal
+  // ends them.
+  void to_order(int order_id, const OrderUpdate& update);
   // A copy of `slot` taken under the lock.
   template <typename Slot>
   Slot current(const Slot& slot) const;
@@ -70,7 +79,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<void> send(const FieldWriter& message);
   Error not_connected() const;
   Error not_connected_locked() const;  // caller holds mutex_ and the connection is closed
-  // A request whose answers carry its request id; `cancel` is sent on release.
+  // A request whose answers carry its request id; `cancel`, when there is
+  // one, is sent on release.
   template <typename Item>
   Result<Subscription<Item>> subscribe_by_id(const std::function<FieldWriter(int)>& request,
                                              FieldWriter (*cancel)(int),
@@ -81,6 +91,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       std::shared_ptr<detail::Channel<Item>> Connection::*slot, const FieldWriter& request,
       std::optional<FieldWriter> cancel, std::string_view what);
   int new_request_id();
+  // Registers a subscription to the messages about `order_id`, then sends `request`.
+  Result<Subscription<OrderUpdate>> subscribe_to_order(
+      int order_id, const FieldWriter& request,
+      std::optional<std::chrono::milliseconds> idle_limit);
 
   Socket socket_;
   const int client_id_;
@@ -103,6 +117,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<detail::Channel<Position>> positions_;
   std::shared_ptr<detail::Channel<OpenOrdersItem>> open_orders_;
   std::vector<std::shared_ptr<detail::Channel<OrderUpdate>>> order_streams_;
+  std::unordered_multimap<int, std::shared_ptr<detail::Channel<OrderUpdate>>> order_requests_;
 };
 
 }  // namespace tws

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "contract_data_decoder.hpp"
 #include "contract_fields.hpp"
 #include "open_order_decoder.hpp"
 #include "tws/message_ids.hpp"
@@ -163,6 +164,12 @@ std::string_view message_name(InMessage id) {
       return "account summary end";
     case InMessage::PnL:
       return "P&L";
+    case InMessage::ContractData:
+      return "contract data";
+    case InMessage::ContractDataEnd:
+      return "contract data end";
+    case InMessage::SymbolSamples:
+      return "symbol samples";
     default:
       return "unknown";
   }
@@ -199,6 +206,13 @@ IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
       return AccountSummaryEnd{r.read_int()};
     case InMessage::PnL:
       return read_pnl(r);
+    case InMessage::ContractData:
+      return read_contract_details(r, server_version);
+    case InMessage::ContractDataEnd:
+      r.skip(1);  // message version
+      return ContractDetailsEnd{r.read_int()};
+    case InMessage::SymbolSamples:
+      return read_symbol_samples(r);
     default:
       break;
   }

@@ -3,23 +3,11 @@
 #include <string>
 
 #include "contract_fields.hpp"
+#include "order_layout.hpp"
 #include "tws/server_versions.hpp"
 
 namespace tws {
 namespace {
-
-enum ConditionType {
-  kPrice = 1,
-  kTime = 3,
-  kMargin = 4,
-  kExecution = 5,
-  kVolume = 6,
-  kPercent = 7
-};
-
-bool is_peg_bench(const std::string& order_type) {
-  return order_type == "PEG BENCH" || order_type == "PEGBENCH";
-}
 
 // Reads the open-order layout in wire order. Every section that older
 // protocols gated is always present from kMinServerVersion on.
@@ -110,7 +98,7 @@ class OpenOrderReader {
   void read_volatility() {
     Order& o = order();
     o.volatility = r_.read_double_max();
-    o.volatilityType = r_.read_int();
+    o.volatilityType = r_.read_int_max();
     o.deltaNeutralOrderType = r_.read_string();
     o.deltaNeutralAuxPrice = r_.read_double_max();
     if (!o.deltaNeutralOrderType.empty()) {
@@ -124,7 +112,7 @@ class OpenOrderReader {
       o.deltaNeutralDesignatedLocation = r_.read_string();
     }
     o.continuousUpdate = r_.read_int() != 0;
-    o.referencePriceType = r_.read_int();
+    o.referencePriceType = r_.read_int_max();
   }
 
   void read_trailing_and_legs() {

@@ -126,12 +126,15 @@ void print_orders(const BrokerState& state, std::ostream& out) {
                                    "Type", "Qty", "Price", "Status");
   report += std::string(58, '-') + "\n";
   for (const Order& order : state.orders) {
+    // Orders without legs (those of Interactive Brokers) carry their own
+    // quantity and limit price.
     const OrderLeg* leg = first_leg(order);
+    const std::optional<double> quantity = leg && leg->quantity ? leg->quantity : order.quantity;
+    const std::optional<double> price = leg && leg->price ? leg->price : order.limitPrice;
     report += fmt::format("{} {} {} {} {} {}\n", align_left(text_or_unknown(order.instrument), 10),
                           align_right(text_or_unknown(order.side), 6),
                           align_right(text_or_unknown(order.type), 8),
-                          align_right(fixed(leg ? leg->quantity : std::nullopt, 1), 8),
-                          align_right(fixed(leg ? leg->price : std::nullopt, 2), 10),
+                          align_right(fixed(quantity, 1), 8), align_right(fixed(price, 2), 10),
                           align_right(text_or_unknown(order.status), 10));
   }
   out << report;

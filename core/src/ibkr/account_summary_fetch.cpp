@@ -1,30 +1,11 @@
-#include <charconv>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
 
 #include "ibkr/account_fetch.hpp"
+#include "ibkr/number_text.hpp"
 
 namespace quorvane::ibkr {
-
-namespace {
-
-// Decimal notation with optional sign, fraction and exponent, or the words
-// for infinity and not-a-number; the whole text must be the number.
-std::optional<double> parse_number(std::string_view text) {
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') {
-    text.remove_prefix(1);
-  }
-  double value = 0.0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-}  // namespace
 
 std::vector<std::string> account_summary_tags() {
   // No static object: stream threads may still ask while the process exits.

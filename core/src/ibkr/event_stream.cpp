@@ -55,6 +55,10 @@ void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
       continue;
     }
     if (auto* open_order = std::get_if<tws::OpenOrder>(&*update)) {
+      // A what-if answer only evaluates an order; nothing was placed.
+      if (open_order->order.whatIf) {
+        continue;
+      }
       const int id = open_order->orderId;
       const auto& stored = open_orders[id] = std::move(*open_order);
       const auto status = statuses.find(id);

@@ -2,17 +2,41 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "ibkr/account_fetch.hpp"
+#include "ibkr/contract_mapping.hpp"
 #include "ibkr/open_orders_fetch.hpp"
+#include "ibkr/order_mapping.hpp"
 
 namespace quorvane::ibkr {
 
 namespace {
 
+// The notice with which TWS confirms a cancelled order.
+constexpr int kOrderCancelled = 202;
+
 BrokerError short_locate_unsupported() {
   return BrokerError::http("Short locate not supported");
+}
+
+// A signed 32-bit decimal: an optional sign, then digits only.
+std::optional<int> parse_order_id(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-') {
+      return std::nullopt;
+    }
+  }
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || ptr != end) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace
@@ -36,50 +60,116 @@ std::string IbkrBroker::active_account() const {
   return active_account_;
 }
 
-Result<std::string> IbkrBroker::place_order(const std::string&, const std::string&,
-                                            const std::string& order_type, double,
-                                            std::optional<double> limit_price, const std::string&,
+Result<std::string> IbkrBroker::place_order(const std::string& symbol, const std::string& side,
+                                            const std::string& order_type, double quantity,
+                                            std::optional<double> limit_price,
+                                            const std::string& time_in_force,
                                             const std::optional<std::string>&,
                                             const std::optional<std::string>&) {
-  if (order_type != "MARKET" && order_type != "LIMIT") {
+  const std::optional<std::string> tws_type = order_type_to_tws(order_type);
+  if (!tws_type) {
     return BrokerError::config("Unsupported order type: " + order_type);
   }
   if (order_type == "LIMIT" && !limit_price) {
     return BrokerError::config("Limit price required for LIMIT orders");
   }
+  tws::Order order;
+  order.action = side_to_tws(side);
+  order.totalQuantity = quantity;
+  order.orderType = *tws_type;
+  if (order_type == "LIMIT") {
+    order.lmtPrice = limit_price;
+  }
+  order.tif = time_in_force_to_tws(time_in_force);
+  order.account = active_account();
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
-  return BrokerError::config("Failed to place order: order submission is not available yet");
+  const int order_id = (*client)->next_order_id();
+  // What TWS then says about the order reaches the state through the order
+  // stream; this answer only tells that it was sent.
+  auto placed = (*client)->place_order(order_id, stock_contract(symbol), order);
+  if (!placed) {
+    return BrokerError::config("Failed to place order: " + placed.error().text());
+  }
+  return fmt::format("Order {} submitted", order_id);
 }
 
-Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string&) {
+Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
+  const std::optional<int> id = parse_order_id(order_id);
+  if (!id) {
+    return BrokerError::config("Invalid order ID: " + order_id);
+  }
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
-  return BrokerError::config("Failed to cancel order: order cancellation is not available yet");
+  auto answers = (*client)->cancel_order(*id);
+  if (!answers) {
+    return BrokerError::config("Failed to cancel order: " + answers.error().text());
+  }
+  while (auto update = answers->take()) {
+    if (const auto* status = std::get_if<tws::OrderStatus>(&*update)) {
+      if (status->status == "Cancelled" || status->status == "ApiCancelled") {
+        break;
+      }
+    } else if (const auto* notice = std::get_if<tws::Notice>(&*update)) {
+      if (notice->code == kOrderCancelled) {
+        break;
+      }
+      // TWS refuses the cancel of an order it does not know or that is
+      // already done; that is no cancellation.
+      if (!tws::is_order_warning(notice->code)) {
+        return BrokerError::config("Failed to cancel order: " + notice->message);
+      }
+    }
+  }
+  return fmt::format("Order {} cancelled", *id);
 }
 
 Result<std::string> IbkrBroker::close_position(const std::string&, const std::string& symbol) {
   return BrokerError::config(fmt::format("Use close_symbol_position for {} instead", symbol));
 }
 
-Result<std::vector<SymbolMatch>> IbkrBroker::search_symbols(const std::string&) {
+Result<std::vector<SymbolMatch>> IbkrBroker::search_symbols(const std::string& query) {
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
-  return BrokerError::config("Symbol search through TWS is not available yet");
+  auto found = (*client)->matching_symbols(query);
+  if (!found) {
+    return BrokerError::config("Symbol search failed: " + found.error().text());
+  }
+  std::vector<SymbolMatch> matches;
+  matches.reserve(found->size());
+  for (const tws::ContractDescription& description : *found) {
+    matches.push_back(symbol_match_from(description));
+  }
+  return matches;
 }
 
-Result<Instrument> IbkrBroker::instrument_details(const std::string&) {
+Result<Instrument> IbkrBroker::instrument_details(const std::string& symbol) {
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
-  return BrokerError::config("Contract details through TWS are not available yet");
+  auto answer = (*client)->contract_details(stock_contract(symbol));
+  if (!answer) {
+    return BrokerError::config("Contract details failed: " + answer.error().text());
+  }
+  std::optional<tws::ContractDetails> first = answer->take();
+  // Later records are not used, but the answer is read to its end so that
+  // a refusal after them still counts.
+  while (answer->take()) {
+  }
+  if (std::optional<tws::Error> error = answer->error()) {
+    return BrokerError::config("Contract details failed: " + error->text());
+  }
+  if (!first) {
+    return BrokerError::config("No contract found for " + symbol);
+  }
+  return instrument_from(*first);
 }
 
 Result<void> IbkrBroker::switch_account(const std::string& account_id) {

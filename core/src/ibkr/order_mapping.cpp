@@ -6,6 +6,36 @@
 
 namespace quorvane::ibkr {
 
+tws::Contract stock_contract(const std::string& symbol) {
+  tws::Contract contract;
+  contract.symbol = symbol;
+  contract.secType = "STK";
+  contract.exchange = "SMART";
+  contract.currency = "USD";
+  return contract;
+}
+
+std::optional<std::string> order_type_to_tws(std::string_view type) {
+  if (type == "MARKET") {
+    return "MKT";
+  }
+  if (type == "LIMIT") {
+    return "LMT";
+  }
+  return std::nullopt;
+}
+
+std::string side_to_tws(std::string_view side) {
+  return side == "BUY" ? "BUY" : "SELL";
+}
+
+std::string time_in_force_to_tws(std::string_view time_in_force) {
+  if (time_in_force == "GTC" || time_in_force == "IOC") {
+    return std::string(time_in_force);
+  }
+  return "DAY";
+}
+
 std::string order_type_from_tws(std::string_view tws_type) {
   if (tws_type == "MKT") {
     return "MARKET";

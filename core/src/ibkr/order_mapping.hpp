@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,18 @@
 #include "tws/records.hpp"
 
 namespace quorvane::ibkr {
+
+// The stock contract of every order and contract-details request: the
+// symbol on SMART in US dollars.
+tws::Contract stock_contract(const std::string& symbol);
+
+// Domain order vocabulary to TWS's. Only "MARKET" and "LIMIT" are placed;
+// any other type has no TWS type here.
+std::optional<std::string> order_type_to_tws(std::string_view type);
+// "BUY" buys; every other text sells.
+std::string side_to_tws(std::string_view side);
+// "GTC" and "IOC" are kept; every other text is a day order.
+std::string time_in_force_to_tws(std::string_view time_in_force);
 
 // TWS order vocabulary to the domain's ("MKT" -> "MARKET", "Submitted" -> "WORKING", ...).
 std::string order_type_from_tws(std::string_view tws_type);

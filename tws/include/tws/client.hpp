@@ -29,7 +29,8 @@ struct Settings {
   // From the first byte sent until the gateway's next valid order id.
   std::chrono::milliseconds handshake_timeout{10000};
   // Longest silence inside a one-shot answer (positions, account summary,
-  // open orders, managed accounts) before it ends with ErrorKind::Timeout.
+  // open orders, managed accounts, contract details, matching symbols, the
+  // answer to a cancel or a what-if order) before it ends with ErrorKind::Timeout.
   std::chrono::milliseconds answer_timeout{30000};
 };
 
@@ -76,6 +77,31 @@ class Client {
   // statuses, executions, commission reports, and notices (order errors and
   // connection notices). Runs until released or the connection goes.
   Result<Subscription<OrderUpdate>> order_updates();
+
+  // Sends the order under `order_id` (take it from next_order_id()) and
+  // returns at once. The subscription carries what TWS says about this order
+  // alone: open orders, statuses, executions and notices. A refusal (an error
+  // notice such as 201, order rejected) is its last item and ends it with an
+  // ErrorKind::Gateway error; notice 202 (order cancelled) ends it without
+  // one. Releasing it only stops listening; the order stays at TWS.
+  Result<Subscription<OrderUpdate>> place_order(int order_id, const Contract& contract,
+                                                const Order& order);
+  // Asks TWS to cancel the order. The subscription is that of place_order,
+  // and ends with ErrorKind::Timeout after answer_timeout of silence; TWS
+  // refuses the cancel of an unknown or finished order with an error notice
+  // (10147, 10148, 161).
+  Result<Subscription<OrderUpdate>> cancel_order(int order_id, const OrderCancel& cancel = {});
+  // Sends `order` as a what-if order, which TWS only evaluates, and waits up
+  // to answer_timeout for its margin and commission figures. A refusal is an
+  // ErrorKind::Gateway error.
+  Result<OrderPreview> preview_order(int order_id, const Contract& contract, Order order);
+  // Every contract matching `contract`, then the end marker; none at all is
+  // a valid answer. A contract TWS does not know is an ErrorKind::Gateway
+  // error (200, no security definition).
+  Result<Subscription<ContractDetails>> contract_details(const Contract& contract);
+  // Contracts whose symbol or name matches `pattern`: TWS's one answer,
+  // waited for up to answer_timeout.
+  Result<std::vector<ContractDescription>> matching_symbols(std::string_view pattern);
 
  private:
   explicit Client(std::shared_ptr<Connection> connection);

@@ -47,6 +47,12 @@ struct Contract {
   std::string currency;
   std::string localSymbol;
   std::string tradingClass;
+  bool includeExpired = false;
+  std::string secIdType;
+  std::string secId;
+  std::string issuerId;
+  // Matching symbols only: the gateway's description of the contract.
+  std::string description;
   std::string comboLegsDescrip;
   std::vector<ComboLeg> comboLegs;
   std::optional<DeltaNeutralContract> deltaNeutralContract;
@@ -87,6 +93,8 @@ struct Order {
   std::string openClose;
   int origin = 0;
   std::string orderRef;
+  // TWS keeps an order that is not transmitted without sending it on.
+  bool transmit = true;
   bool outsideRth = false;
   bool hidden = false;
   double discretionaryAmt = 0;
@@ -109,6 +117,7 @@ struct Order {
   std::optional<double> delta;
   std::optional<double> stockRangeLower;
   std::optional<double> stockRangeUpper;
+  bool overridePercentageConstraints = false;
   std::optional<int> displaySize;
   bool blockOrder = false;
   bool sweepToFill = false;
@@ -121,7 +130,7 @@ struct Order {
   int parentId = 0;
   int triggerMethod = 0;
   std::optional<double> volatility;
-  int volatilityType = 0;
+  std::optional<int> volatilityType;
   std::string deltaNeutralOrderType;
   std::optional<double> deltaNeutralAuxPrice;
   int deltaNeutralConId = 0;
@@ -133,7 +142,7 @@ struct Order {
   int deltaNeutralShortSaleSlot = 0;
   std::string deltaNeutralDesignatedLocation;
   bool continuousUpdate = false;
-  int referencePriceType = 0;
+  std::optional<int> referencePriceType;
   std::optional<double> trailStopPrice;
   std::optional<double> trailingPercent;
   std::optional<double> basisPoints;
@@ -150,6 +159,9 @@ struct Order {
   std::optional<int> scaleInitPosition;
   std::optional<int> scaleInitFillQty;
   bool scaleRandomPercent = false;
+  std::string scaleTable;
+  std::string activeStartTime;
+  std::string activeStopTime;
   std::string hedgeType;
   std::string hedgeParam;
   bool optOutSmartRouting = false;
@@ -158,6 +170,7 @@ struct Order {
   bool notHeld = false;
   std::string algoStrategy;
   std::vector<TagValue> algoParams;
+  std::string algoId;
   bool solicited = false;
   bool whatIf = false;
   bool randomizeSize = false;
@@ -179,13 +192,19 @@ struct Order {
   int adjustableTrailingUnit = 0;
   SoftDollarTier softDollarTier;
   std::optional<double> cashQty;
+  std::string mifid2DecisionMaker;
+  std::string mifid2DecisionAlgo;
+  std::string mifid2ExecutionTrader;
+  std::string mifid2ExecutionAlgo;
   bool dontUseAutoPriceForHedge = false;
   bool isOmsContainer = false;
   bool discretionaryUpToLimitPrice = false;
-  bool usePriceMgmtAlgo = false;
+  std::optional<bool> usePriceMgmtAlgo;  // absent: TWS's own preset
   std::optional<int> duration;
   std::optional<int> postToAts;
   bool autoCancelParent = false;
+  std::string advancedErrorOverride;
+  std::string manualOrderTime;
   std::optional<int> minTradeQty;
   std::optional<int> minCompeteSize;
   std::optional<double> competeAgainstBestOffset;
@@ -216,6 +235,32 @@ struct OrderState {
   std::optional<double> maxCommission;
   std::string commissionCurrency;
   std::string warningText;
+};
+
+// The margin and commission figures of a what-if order; absent where TWS
+// left a value unset.
+struct OrderPreview {
+  std::optional<double> initMarginBefore;
+  std::optional<double> maintMarginBefore;
+  std::optional<double> equityWithLoanBefore;
+  std::optional<double> initMarginChange;
+  std::optional<double> maintMarginChange;
+  std::optional<double> equityWithLoanChange;
+  std::optional<double> initMarginAfter;
+  std::optional<double> maintMarginAfter;
+  std::optional<double> equityWithLoanAfter;
+  std::optional<double> commission;
+  std::optional<double> minCommission;
+  std::optional<double> maxCommission;
+  std::string commissionCurrency;
+  std::string warningText;
+};
+
+// What a cancel request carries besides the order id.
+struct OrderCancel {
+  std::string manualOrderCancelTime;
+  std::string extOperator;
+  std::optional<int> manualOrderIndicator;
 };
 
 struct Execution {
@@ -278,6 +323,67 @@ struct CommissionReport {
   int yieldRedemptionDate = 0;
 };
 
+struct IneligibilityReason {
+  std::string id;
+  std::string description;
+};
+
+// One answer item of a contract-details request.
+struct ContractDetails {
+  int reqId = 0;
+  Contract contract;
+  std::string lastTradeDate;
+  std::string marketName;
+  double minTick = 0;
+  std::string orderTypes;
+  std::string validExchanges;
+  int priceMagnifier = 0;
+  int underConId = 0;
+  std::string longName;
+  std::string contractMonth;
+  std::string industry;
+  std::string category;
+  std::string subcategory;
+  std::string timeZoneId;
+  // TWS writes the sessions of several days separated by semicolons; one
+  // entry per day here.
+  std::vector<std::string> tradingHours;
+  std::vector<std::string> liquidHours;
+  std::string evRule;
+  std::optional<double> evMultiplier;
+  std::vector<TagValue> secIdList;
+  int aggGroup = 0;
+  std::string underSymbol;
+  std::string underSecType;
+  std::string marketRuleIds;
+  std::string realExpirationDate;
+  std::string stockType;
+  std::optional<double> minSize;
+  std::optional<double> sizeIncrement;
+  std::optional<double> suggestedSizeIncrement;
+  // Mutual funds only, in wire order: name, family, type, front load, back
+  // load, back-load interval, management fee, then the three closed flags
+  // as "0"/"1", notify amount, minimum initial and subsequent purchase,
+  // blue-sky states and territories, distribution policy, asset type.
+  std::vector<std::string> fundFields;
+  std::vector<IneligibilityReason> ineligibilityReasons;
+};
+
+struct ContractDetailsEnd {
+  int reqId = 0;
+};
+
+// One contract of a matching-symbols answer.
+struct ContractDescription {
+  Contract contract;  // conId, symbol, secType, primaryExch, currency, description, issuerId
+  std::vector<std::string> derivativeSecTypes;
+};
+
+struct SymbolSamples {
+  int reqId = 0;
+  std::vector<ContractDescription> contracts;
+};
+
 struct Position {
   std::string account;
   Contract contract;
@@ -331,7 +437,8 @@ struct UnhandledMessage {
 using IncomingMessage =
     std::variant<OpenOrder, OrderStatus, ExecutionDetails, CommissionReport, Position, PositionEnd,
                  AccountSummaryItem, AccountSummaryEnd, PnL, Notice, ManagedAccounts, NextValidId,
-                 OpenOrderEnd, UnhandledMessage>;
+                 OpenOrderEnd, ContractDetails, ContractDetailsEnd, SymbolSamples,
+                 UnhandledMessage>;
 
 // Items of the subscriptions.
 using OpenOrdersItem = std::variant<OpenOrder, OrderStatus>;
@@ -341,5 +448,13 @@ using OrderUpdate =
 // Whether an error code only informs (farm connection notices, connectivity
 // lost and restored, other warnings) rather than reports a failure.
 bool is_informational(int code);
+
+// Whether a notice about an order leaves it alive: the informational codes
+// and order warnings such as 399 (held until the market opens).
+bool is_order_warning(int code);
+
+// A what-if answer's figures: margins arrive as text, commissions as numbers;
+// empty text and the unset maximum read as absent.
+OrderPreview preview_of(const OrderState& state);
 
 }  // namespace tws

@@ -1,0 +1,22 @@
+#include "tws/gateway_fields.hpp"
+
+#include "tws/wire.hpp"
+
+namespace quorvane::sandbox::tws {
+
+int field_int(const std::vector<std::string>& fields, std::size_t index, int fallback) {
+  if (index >= fields.size()) {
+    return fallback;
+  }
+  // The reader views its text, so the terminated copy must outlive it.
+  const std::string field = fields[index] + '\0';
+  ::tws::FieldReader reader(field);
+  const int value = reader.read_int();
+  return reader.ok() ? value : fallback;
+}
+
+bool is_working(const GatewayOrder& order) {
+  return order.status != "Filled" && order.status != "Cancelled" && order.status != "Inactive";
+}
+
+}  // namespace quorvane::sandbox::tws

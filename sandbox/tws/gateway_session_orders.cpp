@@ -1,0 +1,247 @@
+// The order and contract requests of a gateway session: placement with its
+// acknowledgements and fills, what-if answers, cancels, contract details and
+// symbol searches.
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "tws/gateway_fields.hpp"
+#include "tws/gateway_messages.hpp"
+#include "tws/gateway_order_requests.hpp"
+#include "tws/gateway_session.hpp"
+
+namespace quorvane::sandbox::tws {
+namespace {
+
+constexpr int kDuplicateOrderId = 103;
+constexpr int kNoSecurityDefinition = 200;
+constexpr int kOrderRejected = 201;
+constexpr int kOrderCancelled = 202;
+constexpr int kErrorReadingRequest = 320;
+constexpr int kCancelOfUnknownOrder = 10147;
+constexpr int kCancelOfFinishedOrder = 10148;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string current_execution_time() {
+  return fmt::format("{:%Y%m%d  %H:%M:%S}", fmt::gmtime(std::time(nullptr)));
+}
+
+}  // namespace
+
+const GatewayListedContract* GatewaySession::listed_contract(const std::string& symbol) const {
+  for (const GatewayListedContract& listed : shared_->scenario.contracts) {
+    if (listed.contract.symbol == symbol) {
+      return &listed;
+    }
+  }
+  return nullptr;
+}
+
+GatewayOrder* GatewaySession::known_order(int order_id) {
+  if (auto found = orders_.find(order_id); found != orders_.end()) {
+    return found->second.what_if ? nullptr : &found->second;
+  }
+  for (const GatewayOrder& order : shared_->scenario.open_orders) {
+    if (order.order_id == order_id) {
+      return &(orders_[order_id] = order);
+    }
+  }
+  return nullptr;
+}
+
+void GatewaySession::refuse_unreadable(const std::string& why) {
+  send(error_message(server_version_, kNoId, kErrorReadingRequest,
+                     "Error reading request. Unable to parse data. " + why));
+  close_after_writes();
+}
+
+void GatewaySession::place_order(const std::string& payload) {
+  Result<PlacedOrder> placed = read_place_order(payload, server_version_);
+  if (!placed) {
+    refuse_unreadable(placed.error().message());
+    return;
+  }
+  const int id = placed->order_id;
+  if (answer_with_scenario_error("place_order", id)) {
+    return;
+  }
+  GatewayOrder order;
+  order.order_id = id;
+  order.account = placed->account;
+  order.contract = placed->contract;
+  order.action = placed->action;
+  order.quantity = placed->quantity;
+  order.order_type = placed->order_type;
+  order.limit_price = placed->limit_price;
+  order.aux_price = placed->aux_price;
+  order.tif = placed->tif;
+  order.client_id = client_id_.value_or(0);
+  order.perm_id = 1900000000 + id;
+  if (placed->what_if) {
+    // Evaluated only: one open order with the figures, no status, nothing kept.
+    order.what_if = true;
+    order.status = "PreSubmitted";
+    order.figures = shared_->scenario.what_if;
+    send(open_order_message(server_version_, order));
+    return;
+  }
+  if (known_order(id) != nullptr) {
+    send(error_message(server_version_, id, kDuplicateOrderId, "Duplicate order id"));
+    return;
+  }
+  const GatewayListedContract* listed = listed_contract(order.contract.symbol);
+  if (listed != nullptr && !listed->reject_reason.empty()) {
+    order.status = "Inactive";
+    orders_[id] = order;
+    send(open_order_message(server_version_, order));
+    send(order_status_message(order));
+    send(error_message(server_version_, id, kOrderRejected,
+                       "Order rejected - reason:" + listed->reject_reason));
+    return;
+  }
+  order.status = "PreSubmitted";
+  send(open_order_message(server_version_, order));
+  send(order_status_message(order));
+  order.status = "Submitted";
+  send(order_status_message(order));
+  GatewayOrder& kept = orders_[id] = order;
+  if (listed != nullptr) {
+    fill(kept, *listed);
+  }
+}
+
+void GatewaySession::fill(GatewayOrder& order, const GatewayListedContract& listed) {
+  if (!listed.last_price) {
+    return;
+  }
+  const double market = *listed.last_price;
+  const bool buy = order.action == "BUY";
+  const bool marketable = order.order_type == "MKT" ||
+                          (order.order_type == "LMT" && order.limit_price &&
+                           (buy ? *order.limit_price >= market : *order.limit_price <= market));
+  if (!marketable) {
+    return;
+  }
+  const double shares = std::min(order.quantity, listed.fill_quantity.value_or(order.quantity));
+  GatewayFill fill;
+  fill.exec_id = fmt::format("0000e1a7.{:08x}.01.01", ++fills_);
+  fill.time = current_execution_time();
+  fill.shares = shares;
+  fill.price = market;
+  fill.cumulative = shares;
+  fill.average_price = market;
+  send(execution_message(server_version_, order, fill));
+  send(commission_report_message(fill.exec_id, shared_->scenario.commission_per_fill,
+                                 order.contract.currency));
+  order.filled = shares;
+  order.average_fill_price = market;
+  order.last_fill_price = market;
+  if (shares < order.quantity) {
+    send(order_status_message(order));
+    return;
+  }
+  order.status = "Filled";
+  send(open_order_message(server_version_, order));
+  send(order_status_message(order));
+}
+
+void GatewaySession::cancel_order(const std::string& payload) {
+  Result<CancelRequest> cancel = read_cancel_order(payload, server_version_);
+  if (!cancel) {
+    refuse_unreadable(cancel.error().message());
+    return;
+  }
+  const int id = cancel->order_id;
+  if (answer_with_scenario_error("cancel_order", id)) {
+    return;
+  }
+  GatewayOrder* order = known_order(id);
+  if (order == nullptr) {
+    send(error_message(server_version_, id, kCancelOfUnknownOrder,
+                       fmt::format("OrderId {} that needs to be cancelled is not found.", id)));
+    return;
+  }
+  if (!is_working(*order)) {
+    send(error_message(
+        server_version_, id, kCancelOfFinishedOrder,
+        fmt::format("OrderId {} that needs to be cancelled cannot be cancelled, state: {}.", id,
+                    order->status)));
+    return;
+  }
+  order->status = "Cancelled";
+  send(order_status_message(*order));
+  send(error_message(server_version_, id, kOrderCancelled, "Order Canceled - reason:"));
+}
+
+void GatewaySession::send_contract_details(const std::vector<std::string>& fields) {
+  const std::size_t expected = server_version_ >= kBondIssuerId ? 19 : 18;
+  if (fields.size() != expected) {
+    refuse_unreadable(
+        fmt::format("reqContractDetails carries {} fields, not the {} of server "
+                    "version {}",
+                    fields.size(), expected, server_version_));
+    return;
+  }
+  const int request_id = field_int(fields, 2, 0);
+  if (answer_with_scenario_error("contract_details", request_id)) {
+    return;
+  }
+  const int con_id = field_int(fields, 3, 0);
+  const std::string& symbol = fields[4];
+  const std::string& sec_type = fields[5];
+  const std::string& currency = fields[12];
+  std::vector<const GatewayListedContract*> found;
+  if (shared_->scenario.faults.empty_answer == "contract_details") {
+    send(contract_data_end_message(request_id));
+    return;
+  }
+  for (const GatewayListedContract& listed : shared_->scenario.contracts) {
+    const GatewayContract& c = listed.contract;
+    if ((con_id == 0 || c.con_id == con_id) && (symbol.empty() || c.symbol == symbol) &&
+        (sec_type.empty() || c.sec_type == sec_type) &&
+        (currency.empty() || c.currency == currency)) {
+      found.push_back(&listed);
+    }
+  }
+  if (found.empty()) {
+    send(error_message(server_version_, request_id, kNoSecurityDefinition,
+                       "No security definition has been found for the request"));
+    return;
+  }
+  for (const GatewayListedContract* listed : found) {
+    send(contract_data_message(server_version_, request_id, *listed));
+  }
+  send(contract_data_end_message(request_id));
+}
+
+void GatewaySession::send_matching_symbols(const std::vector<std::string>& fields) {
+  if (fields.size() != 3) {
+    refuse_unreadable(fmt::format("reqMatchingSymbols carries {} fields, not 3", fields.size()));
+    return;
+  }
+  const int request_id = field_int(fields, 1, 0);
+  if (answer_with_scenario_error("matching_symbols", request_id)) {
+    return;
+  }
+  const std::string pattern = lower(fields[2]);
+  std::vector<const GatewayListedContract*> found;
+  const bool empty = shared_->scenario.faults.empty_answer == "matching_symbols";
+  for (const GatewayListedContract& listed : shared_->scenario.contracts) {
+    if (!empty && (lower(listed.contract.symbol).rfind(pattern, 0) == 0 ||
+                   lower(listed.description).find(pattern) != std::string::npos)) {
+      found.push_back(&listed);
+    }
+  }
+  send(symbol_samples_message(server_version_, request_id, found));
+}
+
+}  // namespace quorvane::sandbox::tws

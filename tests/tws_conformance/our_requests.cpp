@@ -1,0 +1,127 @@
+// Sends the order and contract requests through our TWS API library, with
+// the connector's stock contract, for the conformance test to hold their
+// bytes against those of @stoqey/ib for the same inputs. Prints what it
+// decoded of the answers as one JSON object.
+//
+// Usage: tws_conformance_requests HOST:PORT CLIENT_ID
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ibkr/order_mapping.hpp"
+#include "tws/client.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+using quorvane::ibkr::stock_contract;
+
+tws::Order order(const std::string& action, double quantity, const std::string& type,
+                 std::optional<double> limit, const std::string& tif, const std::string& account) {
+  tws::Order o;
+  o.action = action;
+  o.totalQuantity = quantity;
+  o.orderType = type;
+  o.lmtPrice = limit;
+  o.tif = tif;
+  o.account = account;
+  return o;
+}
+
+json optional_number(const std::optional<double>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+int fail(const std::string& what, const tws::Error& error) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.text().c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tws_conformance_requests HOST:PORT CLIENT_ID\n");
+    return 2;
+  }
+  auto client = tws::Client::connect(argv[1], std::atoi(argv[2]));
+  if (!client) {
+    return fail("connect", client.error());
+  }
+  auto accounts = client->managed_accounts();
+  if (!accounts || accounts->empty()) {
+    std::fprintf(stderr, "no managed accounts\n");
+    return 1;
+  }
+  const std::string& account = accounts->front();
+  json out;
+
+  const int market_id = client->next_order_id();
+  auto market = client->place_order(market_id, stock_contract("AAPL"),
+                                    order("BUY", 10, "MKT", std::nullopt, "DAY", account));
+  const int limit_id = client->next_order_id();
+  auto limit = client->place_order(limit_id, stock_contract("MSFT"),
+                                   order("SELL", 5, "LMT", 411.25, "GTC", account));
+  if (!market || !limit) {
+    return fail("place", market ? limit.error() : market.error());
+  }
+  out["placed"] = {market_id, limit_id};
+
+  const int preview_id = client->next_order_id();
+  auto preview = client->preview_order(preview_id, stock_contract("AAPL"),
+                                       order("BUY", 3, "LMT", 150.5, "DAY", account));
+  if (!preview) {
+    return fail("what-if", preview.error());
+  }
+  out["preview"] = {{"init_margin_before", optional_number(preview->initMarginBefore)},
+                    {"init_margin_after", optional_number(preview->initMarginAfter)},
+                    {"maint_margin_change", optional_number(preview->maintMarginChange)},
+                    {"equity_with_loan_after", optional_number(preview->equityWithLoanAfter)},
+                    {"commission", optional_number(preview->commission)},
+                    {"max_commission", optional_number(preview->maxCommission)},
+                    {"commission_currency", preview->commissionCurrency}};
+
+  auto cancel = client->cancel_order(limit_id);
+  if (!cancel) {
+    return fail("cancel", cancel.error());
+  }
+  std::string cancel_status;
+  while (auto update = cancel->take()) {
+    if (const auto* status = std::get_if<tws::OrderStatus>(&*update)) {
+      cancel_status = status->status;
+    }
+  }
+  out["cancel_status"] = cancel_status;
+
+  auto details = client->contract_details(stock_contract("AAPL"));
+  if (!details) {
+    return fail("contract details", details.error());
+  }
+  json listed = json::array();
+  while (auto item = details->take()) {
+    listed.push_back({{"con_id", item->contract.conId},
+                      {"long_name", item->longName},
+                      {"trading_hours", item->tradingHours}});
+  }
+  if (auto error = details->error()) {
+    return fail("contract details", *error);
+  }
+  out["details"] = listed;
+
+  auto symbols = client->matching_symbols("app");
+  if (!symbols) {
+    return fail("matching symbols", symbols.error());
+  }
+  json found = json::array();
+  for (const tws::ContractDescription& item : *symbols) {
+    found.push_back({{"symbol", item.contract.symbol},
+                     {"sec_type", item.contract.secType},
+                     {"description", item.contract.description}});
+  }
+  out["symbols"] = found;
+  std::printf("%s\n", out.dump().c_str());
+  return 0;
+}

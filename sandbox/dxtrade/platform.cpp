@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dxtrade/atmosphere_frames.hpp"
+#include "net/random_uuid.hpp"
 #include "random_ids.hpp"
 
 namespace quorvane::sandbox::dxtrade {
@@ -380,7 +381,7 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
   if (protocol) {
     std::string tracking_id = request.query_value("X-Atmosphere-tracking-id").value_or("0");
     if (tracking_id.empty() || tracking_id == "0") {
-      tracking_id = random_uuid();
+      tracking_id = random_uuid_v4();
     }
     plan.steps.push_back({delay_for("HANDSHAKE"),
                           text(fmt::format("{}|{}|X|", tracking_id, plan.heartbeat_interval_ms))});

@@ -1,9 +1,8 @@
 // Symbol search, instrument details and the instrument and quote
 // subscriptions of the sandbox platform.
-#include <cctype>
-
 #include "dxtrade/platform.hpp"
 #include "dxtrade/request_values.hpp"
+#include "text/case_mapping.hpp"
 
 namespace quorvane::sandbox::dxtrade {
 
@@ -11,21 +10,14 @@ namespace {
 
 using nlohmann::json;
 
-std::string ascii_upper(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
 }  // namespace
 
 HttpReply Platform::suggest(const HttpRequest& request) {
-  const std::string text = ascii_upper(request.query_value("text").value_or(""));
+  const std::string text = ascii_to_lower(request.query_value("text").value_or(""));
   json suggests = json::array();
   for (const auto& known : scenario_.instruments) {
     const auto symbol = known.is_object() ? string_member(known, "symbol") : std::nullopt;
-    if (!symbol || !ascii_upper(*symbol).starts_with(text)) {
+    if (!symbol || !ascii_to_lower(*symbol).starts_with(text)) {
       continue;
     }
     json suggestion = {{"name", *symbol}};

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
+#include "text/case_mapping.hpp"
 #include "tws/gateway_fields.hpp"
 #include "tws/gateway_messages.hpp"
 #include "tws/gateway_order_requests.hpp"
@@ -24,12 +24,6 @@ constexpr int kOrderCancelled = 202;
 constexpr int kErrorReadingRequest = 320;
 constexpr int kCancelOfUnknownOrder = 10147;
 constexpr int kCancelOfFinishedOrder = 10148;
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::string current_execution_time() {
   return fmt::format("{:%Y%m%d  %H:%M:%S}", fmt::gmtime(std::time(nullptr)));
@@ -232,12 +226,12 @@ void GatewaySession::send_matching_symbols(const std::vector<std::string>& field
   if (answer_with_scenario_error("matching_symbols", request_id)) {
     return;
   }
-  const std::string pattern = lower(fields[2]);
+  const std::string pattern = ascii_to_lower(fields[2]);
   std::vector<const GatewayListedContract*> found;
   const bool empty = shared_->scenario.faults.empty_answer == "matching_symbols";
   for (const GatewayListedContract& listed : shared_->scenario.contracts) {
-    if (!empty && (lower(listed.contract.symbol).rfind(pattern, 0) == 0 ||
-                   lower(listed.description).find(pattern) != std::string::npos)) {
+    if (!empty && (ascii_to_lower(listed.contract.symbol).rfind(pattern, 0) == 0 ||
+                   ascii_to_lower(listed.description).find(pattern) != std::string::npos)) {
       found.push_back(&listed);
     }
   }

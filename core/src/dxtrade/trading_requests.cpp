@@ -8,6 +8,7 @@
 #include "dxtrade/order_documents.hpp"
 #include "dxtrade/request_id.hpp"
 #include "dxtrade/rest_exchange.hpp"
+#include "net/random_uuid.hpp"
 #include "text/percent_encoding.hpp"
 
 namespace quorvane {

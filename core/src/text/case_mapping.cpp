@@ -63,4 +63,14 @@ std::string utf8_to_upper(std::string_view text) {
   return out;
 }
 
+std::string ascii_to_lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lowered;
+}
+
 }  // namespace quorvane

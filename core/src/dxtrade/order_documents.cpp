@@ -1,8 +1,9 @@
 #include "dxtrade/order_documents.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "text/decimal_integer.hpp"
 
 namespace quorvane {
 
@@ -36,25 +37,6 @@ nlohmann::json signed_quantity(double quantity, std::string_view side) {
   return value;
 }
 
-std::optional<std::int64_t> parse_instrument_id(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') {
-      return std::nullopt;
-    }
-  }
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 nlohmann::json order_document(const OrderTicket& ticket, const std::string& account_id,
                               const std::string& request_id,
                               const std::optional<std::string>& route) {
@@ -64,7 +46,7 @@ nlohmann::json order_document(const OrderTicket& ticket, const std::string& acco
       {"symbol", ticket.symbol},
   };
   if (ticket.instrument_id) {
-    if (const auto id = parse_instrument_id(*ticket.instrument_id)) {
+    if (const auto id = parse_decimal_integer<std::int64_t>(*ticket.instrument_id)) {
       leg["instrumentId"] = *id;
     }
   }

@@ -34,9 +34,6 @@ nlohmann::json order_document(const OrderTicket& ticket, const std::string& acco
 // to 64 bits), anything else a float (0.5, 0.0, -0.0).
 nlohmann::json signed_quantity(double quantity, std::string_view side);
 
-// A signed 64-bit decimal with an optional leading "+" or "-", digits only.
-std::optional<std::int64_t> parse_instrument_id(std::string_view text);
-
 // The close body in record order: {"positionKey":{"accountId"?,
 // "positionCode","symbol"},"requestId"}; accountId left out when there is none.
 nlohmann::ordered_json close_document(const std::optional<std::string>& account_id,

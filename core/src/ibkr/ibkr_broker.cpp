@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -10,6 +9,7 @@
 #include "ibkr/contract_mapping.hpp"
 #include "ibkr/open_orders_fetch.hpp"
 #include "ibkr/order_mapping.hpp"
+#include "text/decimal_integer.hpp"
 
 namespace quorvane::ibkr {
 
@@ -20,23 +20,6 @@ constexpr int kOrderCancelled = 202;
 
 BrokerError short_locate_unsupported() {
   return BrokerError::http("Short locate not supported");
-}
-
-// A signed 32-bit decimal: an optional sign, then digits only.
-std::optional<int> parse_order_id(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') {
-      return std::nullopt;
-    }
-  }
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || ptr != end) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 }  // namespace
@@ -97,7 +80,7 @@ Result<std::string> IbkrBroker::place_order(const std::string& symbol, const std
 }
 
 Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
-  const std::optional<int> id = parse_order_id(order_id);
+  const std::optional<int> id = parse_decimal_integer<int>(order_id);
   if (!id) {
     return BrokerError::config("Invalid order ID: " + order_id);
   }

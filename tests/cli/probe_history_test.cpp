@@ -181,6 +181,11 @@ class HistoryBroker final : public Broker {
   Result<void> accept_short_locate(const std::string&) override { return unused(); }
   Result<void> decline_short_locate(const std::string&) override { return unused(); }
   void disconnect() override {}
+  Result<OrderReceipt> submit_order(const OrderTicket&) override { return unused(); }
+  Result<OrderPreview> preview_order(const OrderTicket&) override { return unused(); }
+  std::optional<std::string> order_refusal(const std::string&) const override {
+    return std::nullopt;
+  }
 
   std::vector<std::pair<std::int64_t, std::int64_t>> requests;
 

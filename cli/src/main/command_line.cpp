@@ -4,7 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
+
+#include "main/exit_status.hpp"
 
 namespace quorvane {
 
@@ -16,16 +20,34 @@ struct CommandInfo {
   const char* help;
 };
 
-constexpr std::array<CommandInfo, 5> kCommands = {{
+// Top-level commands; `locate` stands for its three actions, listed apart.
+constexpr std::array<CommandInfo, 14> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
     {Command::Accounts, "accounts", "Show accounts"},
     {Command::ProbeHistory, "probe-history",
      "Probe trade journal and trade history endpoints (dumps raw JSON)"},
+    {Command::Search, "search", "Look up instruments matching a text"},
+    {Command::Instrument, "instrument", "Show the details of one instrument"},
+    {Command::Quote, "quote", "Show bid, ask and last price of symbols (DXtrade)"},
+    {Command::Buy, "buy", "Buy: a market order, or a limit order with --limit"},
+    {Command::Sell, "sell", "Sell: a market order, or a limit order with --limit"},
+    {Command::Cancel, "cancel", "Cancel a working order"},
+    {Command::Close, "close", "Close the position in a symbol"},
+    {Command::History, "history", "Show today's orders (DXtrade)"},
+    {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
 }};
 
-constexpr int kUsageErrorStatus = 2;
+constexpr std::array<CommandInfo, 3> kLocateActions = {{
+    {Command::LocateRequest, "request", "Request a locate of QUANTITY shares of SYMBOL"},
+    {Command::LocateAccept, "accept", "Accept the offer of a locate"},
+    {Command::LocateDecline, "decline", "Decline the offer of a locate"},
+}};
+
+constexpr const char* kExitStatuses =
+    "Exit status: 0 success, 1 failure, 2 usage error, 3 order sent but its outcome unknown "
+    "(check `orders`).";
 
 // CLI11 answers an unknown command with "A subcommand is required"; the
 // word the user typed is left over in remaining().
@@ -51,21 +73,118 @@ std::string command_names() {
   return names;
 }
 
+// CLI11 has already read the text as a number when these run.
+const CLI::Validator kPositiveNumber(
+    [](const std::string& text) -> std::string {
+      const double value = std::strtod(text.c_str(), nullptr);
+      return std::isfinite(value) && value > 0 ? "" : "must be a positive number";
+    },
+    "POSITIVE", "positive number");
+
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) -> std::string {
+      const double value = std::strtod(text.c_str(), nullptr);
+      return value == std::floor(value) && value <= 1e15 ? "" : "must be a whole number";
+    },
+    "WHOLE", "whole number");
+
+// The options of an order: the two that shape it and the two about sending.
+void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
+  command.add_option("SYMBOL", cli.order.symbol, "Instrument symbol")->required();
+  command.add_option("QUANTITY", cli.order.quantity, "Number of shares or units")
+      ->required()
+      ->check(kPositiveNumber);
+  command.add_option("--limit", cli.order.limit_price, "Limit price; a market order without it")
+      ->type_name("PRICE")
+      ->check(kPositiveNumber);
+  command.add_option("--tif", cli.order.time_in_force, "Time in force (default DAY)")
+      ->type_name("DAY|GTC|IOC|FOK")
+      ->transform(CLI::IsMember({"DAY", "GTC", "IOC", "FOK"}, CLI::ignore_case));
+  command.add_flag("--preview", cli.order.preview,
+                   "Show what the broker says about the order; send nothing");
+  command.add_flag("--yes", cli.yes, "Send without asking");
+  command
+      .add_option("--wait", wait_seconds,
+                  "Seconds to wait for the broker's acknowledgement (default 10)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 86400.0));
+}
+
+void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
+  auto& search = *app.get_subcommand("search");
+  search.add_option("QUERY", cli.target, "Text to look for")->required();
+  auto& instrument = *app.get_subcommand("instrument");
+  instrument.add_option("SYMBOL", cli.target, "Instrument symbol")->required();
+  auto& quote = *app.get_subcommand("quote");
+  quote.add_option("SYMBOL", cli.symbols, "Instrument symbols")->required();
+  add_order_options(*app.get_subcommand("buy"), cli, wait_seconds);
+  add_order_options(*app.get_subcommand("sell"), cli, wait_seconds);
+  auto& cancel = *app.get_subcommand("cancel");
+  cancel.add_option("ORDER_ID", cli.target, "Order id (DXtrade: its order chain id)")->required();
+  cancel.add_flag("--yes", cli.yes, "Cancel without asking");
+  auto& close = *app.get_subcommand("close");
+  close.add_option("SYMBOL", cli.target, "Symbol of the position")->required();
+  close.add_option("--position", cli.position_code, "Position code, when several share the symbol")
+      ->type_name("CODE");
+  close.add_flag("--yes", cli.yes, "Close without asking");
+  close
+      .add_option("--wait", wait_seconds,
+                  "Seconds to wait for the broker's acknowledgement (default 10)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 86400.0));
+
+  auto& locate = *app.get_subcommand("locate");
+  locate.require_subcommand(1);
+  for (const CommandInfo& action : kLocateActions) {
+    auto& command = *locate.add_subcommand(action.name, action.help)->fallthrough();
+    if (action.command == Command::LocateRequest) {
+      command.add_option("SYMBOL", cli.target, "Instrument symbol")->required();
+      command.add_option("QUANTITY", cli.order.quantity, "Number of shares")
+          ->required()
+          ->check(kPositiveNumber & kWholeNumber);
+    } else {
+      command.add_option("ID", cli.target, "Locate id")->required();
+    }
+  }
+}
+
+Command chosen_command(const CLI::App& app) {
+  const CLI::App* chosen = app.get_subcommands().front();
+  if (chosen->get_name() == "locate") {
+    const std::string action = chosen->get_subcommands().front()->get_name();
+    for (const CommandInfo& info : kLocateActions) {
+      if (action == info.name) {
+        return info.command;
+      }
+    }
+  }
+  for (const CommandInfo& info : kCommands) {
+    if (chosen->get_name() == info.name) {
+      return info.command;
+    }
+  }
+  return Command::Status;
+}
+
 }  // namespace
 
 std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
   CLI::App app{"Quorvane CLI", "quorvane-cli"};
   app.set_version_flag("-V,--version", "quorvane-cli 0.9.114 (ec5463a5)");
+  app.footer(kExitStatuses);
   Cli cli;
   std::string config;
+  double wait_seconds = 10;
   CLI::Option* config_option =
       app.add_option("-c,--config", config, "Path to config file")->type_name("<CONFIG>");
+  app.add_flag("--json", cli.json, "Write one JSON document to standard output");
   for (const CommandInfo& info : kCommands) {
-    // -c may also follow the command.
+    // Options of the top level may also follow the command.
     app.add_subcommand(info.name, info.help)->fallthrough();
   }
   app.require_subcommand(1);
+  add_command_arguments(app, cli, wait_seconds);
 
   try {
     app.parse(argc, argv);
@@ -73,22 +192,18 @@ std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv,
     if (auto word = unknown_command(app, error)) {
       err << fmt::format("Unknown command `{}`; expected one of: {}\n", *word, command_names())
           << "Run with --help for more information.\n";
-      return ExitNow{kUsageErrorStatus};
+      return ExitNow{kExitUsage};
     }
     // CLI11 has its own exit codes for usage errors; ours is 2.
     const int status = app.exit(error, out, err);
-    return ExitNow{status == 0 ? 0 : kUsageErrorStatus};
+    return ExitNow{status == 0 ? kExitSuccess : kExitUsage};
   }
 
   if (config_option->count() > 0) {
     cli.config = config;
   }
-  const CLI::App* chosen = app.get_subcommands().front();
-  for (const CommandInfo& info : kCommands) {
-    if (chosen->get_name() == info.name) {
-      cli.command = info.command;
-    }
-  }
+  cli.command = chosen_command(app);
+  cli.order.wait = std::chrono::milliseconds(std::llround(wait_seconds * 1000));
   return cli;
 }
 

@@ -7,30 +7,55 @@
 #include <memory>
 #include <variant>
 
+#include "commands/history_command.hpp"
+#include "commands/locate_commands.hpp"
+#include "commands/lookup_commands.hpp"
+#include "commands/order_commands.hpp"
+#include "commands/quote_command.hpp"
+#include "commands/report_commands.hpp"
 #include "config/config.hpp"
 #include "config/credential_store.hpp"
+#include "journal/journal.hpp"
 #include "main/command_line.hpp"
 #include "main/connector_choice.hpp"
+#include "main/exit_status.hpp"
 #include "main/probe_history.hpp"
-#include "main/reports.hpp"
 
 namespace quorvane {
 
 namespace {
 
-constexpr int kFailureStatus = 1;
+int run_probe_history_command(CommandContext& context) {
+  return run_probe_history(context.connection);
+}
 
-// The report commands in declaration order, the dispatch order.
-using Report = void (*)(const BrokerState&, std::ostream&);
-constexpr Report kReports[] = {print_status, print_positions, print_orders, print_accounts};
-static_assert(static_cast<std::size_t>(Command::ProbeHistory) == std::size(kReports));
+// The command bodies in declaration order, the dispatch order.
+using CommandBody = int (*)(CommandContext&);
+constexpr CommandBody kCommandBodies[] = {
+    run_status,
+    run_positions,
+    run_orders,
+    run_accounts,
+    run_probe_history_command,
+    run_search,
+    run_instrument,
+    run_quote,
+    run_buy,
+    run_sell,
+    run_cancel,
+    run_close,
+    run_history,
+    run_locate_request,
+    run_locate_accept,
+    run_locate_decline,
+};
+static_assert(static_cast<std::size_t>(Command::LocateDecline) + 1 == std::size(kCommandBodies));
 
-int run_command(Command command, BrokerConnection& connection) {
-  if (command == Command::ProbeHistory) {
-    return run_probe_history(connection);
-  }
-  kReports[static_cast<std::size_t>(command)](connection.state, std::cout);
-  return 0;
+Journal open_journal(const BrokerConnection& connection) {
+  auto path = default_journal_path();
+  return Journal(path ? std::optional(std::move(*path)) : std::nullopt,
+                 connection.broker->broker_name(),
+                 current_account_id(connection.state).value_or(""), std::cerr);
 }
 
 // Members would be destroyed in reverse order; the connection is released in
@@ -54,16 +79,18 @@ int run_quorvane_cli(int argc, const char* const* argv) {
   auto config = load_config(cli.config, *store);
   if (!config) {
     std::cerr << fmt::format("Error loading config: {}\n", config.error().display());
-    return kFailureStatus;
+    return kExitFailure;
   }
 
   std::cerr << fmt::format("Connecting to {}...\n", config->broker.base_url);
   auto connection = connect_broker(*config);
   if (!connection) {
     std::cerr << fmt::format("Connection failed: {}\n", connection.error().display());
-    return kFailureStatus;
+    return kExitFailure;
   }
-  const int status = run_command(cli.command, *connection);
+  Journal journal = open_journal(*connection);
+  CommandContext context{cli, *config, *connection, journal, std::cout, std::cerr};
+  const int status = kCommandBodies[static_cast<std::size_t>(cli.command)](context);
   release_in_field_order(std::move(*connection));
   return status;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "broker/order_ticket.hpp"
 #include "broker/result.hpp"
 #include "models/records.hpp"
 
@@ -38,6 +39,13 @@ class Broker {
   virtual Result<void> accept_short_locate(const std::string& short_locate_order_id) = 0;
   virtual Result<void> decline_short_locate(const std::string& locate_id) = 0;
   virtual void disconnect() = 0;
+
+  // place_order with the ids the order will carry in the event stream.
+  virtual Result<OrderReceipt> submit_order(const OrderTicket& ticket) = 0;
+  // What the order would do, sending no order.
+  virtual Result<OrderPreview> preview_order(const OrderTicket& ticket) = 0;
+  // Why the broker refused or rejected the order, when it said so.
+  virtual std::optional<std::string> order_refusal(const std::string& order_id) const = 0;
 };
 
 }  // namespace quorvane

@@ -64,6 +64,9 @@ class DxTradeBroker final : public Broker {
   Result<void> accept_short_locate(const std::string& short_locate_order_id) override;
   Result<void> decline_short_locate(const std::string& locate_id) override;
   void disconnect() override;
+  Result<OrderReceipt> submit_order(const OrderTicket& ticket) override;
+  Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
+  std::optional<std::string> order_refusal(const std::string& order_id) const override;
 
  private:
   std::string base_url_;

@@ -6,19 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane {
+#include "broker/order_ticket.hpp"
 
-// What place_order was asked to send, as the caller gave it.
-struct OrderTicket {
-  std::string symbol;
-  std::string side;
-  std::string order_type;
-  double quantity = 0;
-  std::optional<double> limit_price;
-  std::string time_in_force;
-  std::optional<std::string> position_effect;
-  std::optional<std::string> instrument_id;
-};
+namespace quorvane {
 
 // The order body of the pre-check and the placement, keys sorted:
 // accountId, directExchange (false), legs (one leg: instrumentId when the id

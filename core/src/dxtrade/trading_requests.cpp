@@ -25,20 +25,47 @@ std::string order_body(const nlohmann::json& document) {
   }
 }
 
+// The platform answers a placement with the order's id; a reply without a
+// readable one still means the order was taken.
+std::optional<std::string> order_id_in_reply(const std::string& reply) {
+  const auto document = nlohmann::json::parse(reply, nullptr, false);
+  if (!document.is_object()) {
+    return std::nullopt;
+  }
+  const auto id = document.find("orderId");
+  if (id == document.end()) {
+    return std::nullopt;
+  }
+  if (id->is_string()) {
+    return id->get<std::string>();
+  }
+  if (id->is_number_integer()) {
+    return id->dump();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-// The four "[order]" lines are written whatever the diagnostic switch says:
-// they are the only trace of what was sent to the platform.
 Result<std::string> DxTradeBroker::place_order(const std::string& symbol, const std::string& side,
                                                const std::string& order_type, double quantity,
                                                std::optional<double> limit_price,
                                                const std::string& time_in_force,
                                                const std::optional<std::string>& position_effect,
                                                const std::optional<std::string>& instrument_id) {
+  auto receipt = submit_order(OrderTicket{symbol, side, order_type, quantity, limit_price,
+                                          time_in_force, position_effect, instrument_id});
+  if (!receipt) {
+    return std::move(receipt).error();
+  }
+  return std::move(receipt->reply);
+}
+
+// The four "[order]" lines are written whatever the diagnostic switch says:
+// they are the only trace of what was sent to the platform.
+Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {
   const std::string account = account_id().value_or("");
   const std::string request_id = make_request_id(tracking_id_);
-  const OrderTicket ticket{symbol,      side,          order_type,      quantity,
-                           limit_price, time_in_force, position_effect, instrument_id};
   const std::string body =
       order_body(order_document(ticket, account, request_id, default_stock_route_));
   fmt::print(stderr, "[order] payload: {}\n", body);
@@ -54,7 +81,30 @@ Result<std::string> DxTradeBroker::place_order(const std::string& symbol, const 
 
   const std::string order_url = base_url_ + "/api/orders/single";
   fmt::print(stderr, "[order] POST {} (order)\n", order_url);
-  return reply_text(send_xhr(*this, HttpMethod::Post, order_url, body));
+  auto reply = reply_text(send_xhr(*this, HttpMethod::Post, order_url, body));
+  if (!reply) {
+    return std::move(reply).error();
+  }
+  return OrderReceipt{*reply, order_id_in_reply(*reply), request_id};
+}
+
+Result<OrderPreview> DxTradeBroker::preview_order(const OrderTicket& ticket) {
+  const std::string body = order_body(order_document(
+      ticket, account_id().value_or(""), make_request_id(tracking_id_), default_stock_route_));
+  auto reply = reply_text(
+      send_xhr(*this, HttpMethod::Post, base_url_ + "/api/prospectiveMetrics/orders/single", body));
+  if (!reply) {
+    return std::move(reply).error();
+  }
+  OrderPreview preview;
+  preview.reply = std::move(*reply);
+  return preview;
+}
+
+// Order changes, rejections included, reach the program only as ORDERS
+// pushes, which carry no reason.
+std::optional<std::string> DxTradeBroker::order_refusal(const std::string&) const {
+  return std::nullopt;
 }
 
 Result<std::string> DxTradeBroker::cancel_order(const std::string& account_id,

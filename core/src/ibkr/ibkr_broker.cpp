@@ -79,6 +79,18 @@ Result<std::string> IbkrBroker::place_order(const std::string& symbol, const std
   return fmt::format("Order {} submitted", order_id);
 }
 
+Result<OrderReceipt> IbkrBroker::submit_order(const OrderTicket&) {
+  return BrokerError::config("submit_order: not built yet");
+}
+
+Result<OrderPreview> IbkrBroker::preview_order(const OrderTicket&) {
+  return BrokerError::config("preview_order: not built yet");
+}
+
+std::optional<std::string> IbkrBroker::order_refusal(const std::string&) const {
+  return std::nullopt;
+}
+
 Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
   const std::optional<int> id = parse_decimal_integer<int>(order_id);
   if (!id) {

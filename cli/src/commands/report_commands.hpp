@@ -1,0 +1,14 @@
+#pragma once
+
+#include "commands/command_context.hpp"
+
+namespace quorvane {
+
+// status, positions, orders and accounts: print the connect snapshot and
+// call nothing on the broker. Each returns the process exit status.
+int run_status(CommandContext& context);
+int run_positions(CommandContext& context);
+int run_orders(CommandContext& context);
+int run_accounts(CommandContext& context);
+
+}  // namespace quorvane

@@ -1,0 +1,110 @@
+#include "journal/journal.hpp"
+
+#include <date/date.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "config/file_descriptor.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// An unset or empty variable, or (for the XDG one) a relative path, does not count.
+std::optional<std::filesystem::path> directory_from(const char* name, bool must_be_absolute) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') {
+    return std::nullopt;
+  }
+  std::filesystem::path path(value);
+  if (must_be_absolute && !path.is_absolute()) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::string utc_now_text() {
+  return date::format(
+      "%FT%TZ", std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()));
+}
+
+std::string system_error_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+}  // namespace
+
+Result<std::filesystem::path> default_journal_path() {
+  if (auto state = directory_from("XDG_STATE_HOME", true)) {
+    return *state / "quorvane" / "journal.jsonl";
+  }
+  if (auto home = directory_from("HOME", false)) {
+    return *home / ".local" / "state" / "quorvane" / "journal.jsonl";
+  }
+  return BrokerError::config("Cannot determine the state directory: HOME is not set");
+}
+
+Journal::Journal(std::optional<std::filesystem::path> path, std::string broker, std::string account,
+                 std::ostream& warnings)
+    : path_(std::move(path)),
+      broker_(std::move(broker)),
+      account_(std::move(account)),
+      warnings_(warnings) {}
+
+void Journal::append(const JournalEntry& entry) {
+  const nlohmann::json record = {
+      {"time", utc_now_text()},
+      {"broker", broker_},
+      {"account", account_},
+      {"action", entry.action},
+      {"parameters", entry.parameters},
+      {"request_id", entry.request_id ? nlohmann::json(*entry.request_id) : nullptr},
+      {"reply", entry.reply ? nlohmann::json(*entry.reply) : nullptr},
+      {"error", entry.error ? nlohmann::json(*entry.error) : nullptr},
+      {"outcome", entry.outcome},
+  };
+  // Bytes that are not UTF-8 (a reply can hold anything) become U+FFFD
+  // rather than losing the line.
+  const std::string line =
+      record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  if (auto written = write_line(line); !written) {
+    warnings_ << fmt::format("Warning: the journal was not written: {}\n",
+                             written.error().message());
+  }
+}
+
+Result<void> Journal::write_line(const std::string& line) {
+  if (!path_) {
+    return BrokerError::io("no place for the journal (set XDG_STATE_HOME or HOME)");
+  }
+  std::error_code error;
+  std::filesystem::create_directories(path_->parent_path(), error);
+  if (error) {
+    return BrokerError::io(fmt::format("{}: {}", path_->parent_path().string(), error.message()));
+  }
+  FileDescriptor file(
+      ::open(path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (file.get() < 0) {
+    return BrokerError::io(fmt::format("{}: {}", path_->string(), system_error_text(errno)));
+  }
+  // One write per line: with O_APPEND the line lands whole at the end or
+  // not at all, whatever else writes or dies meanwhile.
+  const ssize_t written = ::write(file.get(), line.data(), line.size());
+  if (written != static_cast<ssize_t>(line.size())) {
+    return BrokerError::io(fmt::format("{}: {}", path_->string(),
+                                       written < 0 ? system_error_text(errno) : "short write"));
+  }
+  if (file.close() != 0) {
+    return BrokerError::io(fmt::format("{}: {}", path_->string(), system_error_text(errno)));
+  }
+  return {};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvane {
+
+// An order as the caller asks for it: the arguments of Broker::place_order.
+struct OrderTicket {
+  std::string symbol;
+  std::string side;
+  std::string order_type;
+  double quantity = 0;
+  std::optional<double> limit_price;
+  std::string time_in_force;
+  std::optional<std::string> position_effect;
+  std::optional<std::string> instrument_id;
+};
+
+// What a broker answered when it took an order. The ids are those by which
+// the order shows up in the event stream, when the broker told them.
+struct OrderReceipt {
+  std::string reply;                      // the broker's answer as text
+  std::optional<std::string> order_id;    // Order::orderId
+  std::optional<std::string> request_id;  // Order::clientOrderId
+};
+
+// What a broker says an order would do, without placing it. Absent values
+// are unknown, never zero.
+struct OrderPreview {
+  // DXtrade: the pre-check reply as the platform wrote it.
+  std::optional<std::string> reply;
+  // Interactive Brokers: the what-if figures.
+  std::optional<double> init_margin_before;
+  std::optional<double> init_margin_change;
+  std::optional<double> init_margin_after;
+  std::optional<double> maint_margin_before;
+  std::optional<double> maint_margin_change;
+  std::optional<double> maint_margin_after;
+  std::optional<double> equity_with_loan_before;
+  std::optional<double> equity_with_loan_change;
+  std::optional<double> equity_with_loan_after;
+  std::optional<double> commission;
+  std::optional<double> min_commission;
+  std::optional<double> max_commission;
+  std::optional<std::string> commission_currency;
+  std::optional<std::string> warning;
+};
+
+}  // namespace quorvane

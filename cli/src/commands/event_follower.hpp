@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "broker/broker_connection.hpp"
+#include "broker/result.hpp"
+
+namespace quorvane {
+
+// Follows the connection's event stream once a command has acted: every
+// event is applied to the connection's state, and the command looks at each
+// one, with the state it produced, until it has seen what it waits for.
+class EventFollower {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Outcome { Done, TimedOut, Closed };
+  // Sees each event after it was applied; true ends the follow.
+  using Watcher = std::function<bool(const BrokerEvent& event, const BrokerState& state)>;
+
+  // Runs the connection's start action, which a connection has once.
+  static Result<EventFollower> start(BrokerConnection& connection);
+
+  // Applies events until `watcher` says done, the deadline passes or the
+  // stream ends.
+  Outcome follow_until(Clock::time_point deadline, const Watcher& watcher);
+
+ private:
+  EventFollower(BrokerState& state, EventStream stream)
+      : state_(&state), stream_(std::move(stream)) {}
+
+  BrokerState* state_;
+  EventStream stream_;
+};
+
+}  // namespace quorvane

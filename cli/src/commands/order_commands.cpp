@@ -1,27 +1,65 @@
 #include "commands/order_commands.hpp"
 
+#include <fmt/format.h>
+
+#include "commands/order_output.hpp"
+#include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
 
 namespace quorvane {
 
+namespace {
+
+OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
+  OrderTicket ticket;
+  ticket.symbol = order.symbol;
+  ticket.side = side;
+  ticket.order_type = order.limit_price ? "LIMIT" : "MARKET";
+  ticket.quantity = order.quantity;
+  ticket.limit_price = order.limit_price;
+  ticket.time_in_force = order.time_in_force;
+  return ticket;
+}
+
+// Sends nothing and so asks nothing.
+int preview(CommandContext& context, const OrderTicket& ticket) {
+  context.err << order_summary(ticket, context.connection.state) << '\n';
+  auto previewed = context.connection.broker->preview_order(ticket);
+  JournalEntry entry{"preview",    ticket_json(ticket), std::nullopt,
+                     std::nullopt, std::nullopt,        "previewed"};
+  if (!previewed) {
+    entry.error = previewed.error().display();
+    entry.outcome = "refused";
+    context.journal.append(entry);
+    context.err << fmt::format("Preview failed: {}\n", *entry.error);
+    return kExitFailure;
+  }
+  entry.reply = previewed->reply ? *previewed->reply : preview_json(*previewed).dump();
+  context.journal.append(entry);
+  if (context.cli.json) {
+    print_result(context, "", preview_json(*previewed));
+  } else {
+    context.out << preview_text(*previewed);
+  }
+  return kExitSuccess;
+}
+
+int run_order(CommandContext& context, const std::string& side) {
+  const OrderTicket ticket = ticket_from(context.cli.order, side);
+  if (context.cli.order.preview) {
+    return preview(context, ticket);
+  }
+  return send_order(context, ticket, "send", ticket_json(ticket));
+}
+
+}  // namespace
+
 int run_buy(CommandContext& context) {
-  context.err << "not built yet\n";
-  return kExitFailure;
+  return run_order(context, "BUY");
 }
 
 int run_sell(CommandContext& context) {
-  context.err << "not built yet\n";
-  return kExitFailure;
-}
-
-int run_cancel(CommandContext& context) {
-  context.err << "not built yet\n";
-  return kExitFailure;
-}
-
-int run_close(CommandContext& context) {
-  context.err << "not built yet\n";
-  return kExitFailure;
+  return run_order(context, "SELL");
 }
 
 }  // namespace quorvane

@@ -20,6 +20,7 @@
 #include "main/connector_choice.hpp"
 #include "main/exit_status.hpp"
 #include "main/probe_history.hpp"
+#include "terminal/progress_line.hpp"
 
 namespace quorvane {
 
@@ -83,7 +84,10 @@ int run_quorvane_cli(int argc, const char* const* argv) {
   }
 
   std::cerr << fmt::format("Connecting to {}...\n", config->broker.base_url);
-  auto connection = connect_broker(*config);
+  auto connection = [&] {
+    const ProgressLine progress("Connecting");
+    return connect_broker(*config);
+  }();
   if (!connection) {
     std::cerr << fmt::format("Connection failed: {}\n", connection.error().display());
     return kExitFailure;

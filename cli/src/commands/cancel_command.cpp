@@ -1,0 +1,93 @@
+// cancel: the order chain (DXtrade) or order id (Interactive Brokers), then
+// the stream until the broker shows the order ended.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "commands/order_acknowledgement.hpp"
+#include "commands/order_commands.hpp"
+#include "commands/order_output.hpp"
+#include "commands/order_sending.hpp"
+#include "main/exit_status.hpp"
+#include "terminal/progress_line.hpp"
+
+namespace quorvane {
+
+namespace {
+
+const Order* snapshot_order(const BrokerState& state, const std::string& id) {
+  const auto found = std::find_if(
+      state.orders.begin(), state.orders.end(),
+      [&](const Order& order) { return order.orderChainId == id || order.orderId == id; });
+  return found == state.orders.end() ? nullptr : &*found;
+}
+
+std::string cancel_summary(const BrokerState& state, const std::string& id) {
+  const Order* known = snapshot_order(state, id);
+  return fmt::format("Cancel order {}{}, {}", id,
+                     known ? fmt::format(" ({})", order_description(*known)) : std::string(),
+                     account_text(state));
+}
+
+}  // namespace
+
+int run_cancel(CommandContext& context) {
+  const std::string& order_id = context.cli.target;
+  const BrokerState& state = context.connection.state;
+  context.err << cancel_summary(state, order_id) << '\n';
+  if (!confirm_sending(confirmation_request(context, order_id, "order id"), std::cin,
+                       context.err)) {
+    return kExitFailure;
+  }
+  JournalEntry entry{"cancel", {{"order_id", order_id}}, order_id, std::nullopt, std::nullopt,
+                     "sending"};
+  auto follower = follow_before_sending(context, "Cancel", entry);
+  if (!follower) {
+    return kExitFailure;
+  }
+  context.journal.append(entry);
+  // DXtrade cancels an order chain of the given account; Interactive Brokers
+  // needs the order id alone.
+  const std::string account = context.config.broker.broker_type == BrokerType::DxTrade
+                                  ? current_account_id(state).value_or("")
+                                  : std::string();
+  auto reply = context.connection.broker->cancel_order(account, order_id);
+  if (!reply) {
+    return report_refusal(context, entry, fmt::format("Order {} not cancelled", order_id),
+                          reply.error());
+  }
+  entry.reply = *reply;
+  const std::chrono::milliseconds wait = context.cli.order.wait;
+  std::optional<Order> ended;
+  {
+    const ProgressLine progress("Waiting for the confirmation");
+    ended = await_final_status(*follower, order_id, EventFollower::Clock::now() + wait);
+  }
+  nlohmann::json document = {
+      {"order_id", order_id},
+      {"status", ended ? nlohmann::json(ended->status.value_or("")) : nlohmann::json(nullptr)},
+      {"reply", *reply}};
+  std::string line;
+  int status = kExitSuccess;
+  if (!ended) {
+    entry.outcome = "unknown";
+    line = fmt::format(
+        "Cancel of order {} requested; not confirmed within {} s: check `quorvane-cli orders`.",
+        order_id, seconds_text(wait));
+    status = kExitOutcomeUnknown;
+  } else if (is_cancelled_status(ended->status)) {
+    entry.outcome = "cancelled";
+    line = fmt::format("Order {} cancelled (confirmed)", order_id);
+  } else {
+    entry.outcome = "not-cancelled";
+    line = fmt::format("Order {} not cancelled: it is {}", order_id, ended->status.value_or("?"));
+    status = kExitFailure;
+  }
+  document["outcome"] = entry.outcome;
+  print_result(context, line, document);
+  context.journal.append(entry);
+  return status;
+}
+
+}  // namespace quorvane

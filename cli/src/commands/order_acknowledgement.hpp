@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "broker/broker.hpp"
+#include "commands/event_follower.hpp"
+
+namespace quorvane {
+
+// What the broker made of a sent order, as far as the program saw it.
+enum class OrderOutcome {
+  Filled,
+  Working,    // accepted, pending or partly filled: it is at the broker
+  Cancelled,  // ended at once unfilled (an IOC or FOK order, say)
+  Rejected,
+  Unknown,  // no word in time: it may be working
+};
+
+struct Acknowledgement {
+  OrderOutcome outcome = OrderOutcome::Unknown;
+  std::optional<Order> order;         // as last seen on the stream
+  std::optional<std::string> reason;  // of a rejection, when the broker gave one
+};
+
+// "filled", "working", "cancelled", "rejected", "unknown".
+const char* outcome_name(OrderOutcome outcome);
+
+// The first word the broker says about the order is its acknowledgement; a
+// rejection waits a short grace for its reason when none is known yet.
+Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& broker,
+                                      const OrderReceipt& receipt,
+                                      EventFollower::Clock::time_point deadline);
+
+// The order with this order id or order chain id as soon as the stream shows
+// it ended (cancelled, expired, filled or rejected); none when the deadline
+// passes or the stream ends first.
+std::optional<Order> await_final_status(EventFollower& follower, const std::string& order_id,
+                                        EventFollower::Clock::time_point deadline);
+
+// Whether a status ends an order without a fill: cancelled or expired.
+bool is_cancelled_status(const std::optional<std::string>& status);
+
+}  // namespace quorvane

@@ -1,0 +1,213 @@
+#include "commands/order_output.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+using nlohmann::json;
+
+json or_null(const std::optional<double>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+json or_null(const std::optional<std::string>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+const OrderLeg* first_leg(const Order& order) {
+  return order.legs && !order.legs->empty() ? &order.legs->front() : nullptr;
+}
+
+// An order's own figure, else its first leg's: DXtrade keeps fills on the legs.
+std::optional<double> filled_quantity(const Order& order) {
+  const OrderLeg* leg = first_leg(order);
+  return order.filledQuantity ? order.filledQuantity : leg ? leg->filledQuantity : std::nullopt;
+}
+std::optional<double> average_price(const Order& order) {
+  const OrderLeg* leg = first_leg(order);
+  return order.averagePrice ? order.averagePrice : leg ? leg->averagePrice : std::nullopt;
+}
+
+std::string order_id_text(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
+  if (acknowledgement.order && acknowledgement.order->orderId) {
+    return *acknowledgement.order->orderId;
+  }
+  return receipt.order_id.value_or(receipt.request_id.value_or("?"));
+}
+
+std::string figure_line(const char* name, std::optional<double> before,
+                        std::optional<double> change, std::optional<double> after) {
+  return fmt::format("{}: before {} change {} after {}\n", name, amount_text(before),
+                     amount_text(change), amount_text(after));
+}
+
+}  // namespace
+
+std::string quantity_text(double quantity) {
+  return fmt::format("{}", quantity);
+}
+
+std::string price_text(double price) {
+  const std::string shortest = fmt::format("{}", price);
+  const auto point = shortest.find('.');
+  const bool plain = shortest.find_first_of("eE") == std::string::npos;
+  if (plain && (point == std::string::npos || shortest.size() - point - 1 < 2)) {
+    return fmt::format("{:.2f}", price);
+  }
+  return shortest;
+}
+
+std::string amount_text(std::optional<double> amount) {
+  if (!amount) {
+    return "unknown";
+  }
+  const std::string digits = fmt::format("{:.2f}", std::fabs(*amount));
+  const std::size_t whole = digits.find('.');
+  std::string grouped;
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) {
+      grouped += ',';
+    }
+    grouped += digits[i];
+  }
+  const bool negative = *amount < 0 && digits != "0.00";
+  return (negative ? "-" : "") + grouped + digits.substr(whole);
+}
+
+std::string seconds_text(std::chrono::milliseconds wait) {
+  return fmt::format("{}", static_cast<double>(wait.count()) / 1000.0);
+}
+
+bool is_live_account(const BrokerState& state) {
+  return !(state.current_account && state.current_account->paper_money.value_or(false));
+}
+
+std::string account_text(const BrokerState& state) {
+  return fmt::format("account {} ({})", current_account_id(state).value_or("?"),
+                     is_live_account(state) ? "Live" : "Paper");
+}
+
+std::string order_summary(const OrderTicket& ticket, const BrokerState& state) {
+  const std::string price = ticket.limit_price
+                                ? fmt::format("limit {}", price_text(*ticket.limit_price))
+                                : std::string("at market");
+  return fmt::format("{} {} {} {}, {}, {}", ticket.side == "SELL" ? "Sell" : "Buy",
+                     quantity_text(ticket.quantity), ticket.symbol, price, ticket.time_in_force,
+                     account_text(state));
+}
+
+std::string order_description(const Order& order) {
+  const OrderLeg* leg = first_leg(order);
+  const std::optional<double> quantity = order.quantity ? order.quantity
+                                         : leg          ? leg->quantity
+                                                        : std::nullopt;
+  const std::optional<std::string> symbol = order.instrument ? order.instrument
+                                            : leg            ? leg->instrument
+                                                             : std::nullopt;
+  std::string text = fmt::format("{} {} {} {}", order.side.value_or("?"),
+                                 quantity ? quantity_text(std::fabs(*quantity)) : "?",
+                                 symbol.value_or("?"), order.type.value_or("?"));
+  if (order.limitPrice) {
+    text += " " + price_text(*order.limitPrice);
+  }
+  return text;
+}
+
+std::string acknowledgement_line(const Acknowledgement& acknowledgement,
+                                 const OrderReceipt& receipt, std::chrono::milliseconds wait) {
+  const std::string id = order_id_text(acknowledgement, receipt);
+  if (acknowledgement.outcome == OrderOutcome::Unknown || !acknowledgement.order) {
+    return fmt::format(
+        "Order {} sent; no acknowledgement within {} s. It may be working: check "
+        "`quorvane-cli orders`.",
+        id, seconds_text(wait));
+  }
+  const Order& order = *acknowledgement.order;
+  std::string line = fmt::format("Order {} {}", id, order.status.value_or("?"));
+  if (acknowledgement.outcome == OrderOutcome::Filled) {
+    const auto quantity = filled_quantity(order);
+    const auto price = average_price(order);
+    if (quantity && price) {
+      line += fmt::format(" {} @ {}", quantity_text(std::fabs(*quantity)), price_text(*price));
+    }
+  }
+  if (acknowledgement.reason) {
+    line += ": " + *acknowledgement.reason;
+  }
+  return line;
+}
+
+json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
+  const Order* order = acknowledgement.order ? &*acknowledgement.order : nullptr;
+  return json{
+      {"order_id", or_null(order && order->orderId ? order->orderId : receipt.order_id)},
+      {"request_id", or_null(receipt.request_id)},
+      {"status", or_null(order ? order->status : std::nullopt)},
+      {"filled_quantity", or_null(order ? filled_quantity(*order) : std::nullopt)},
+      {"average_price", or_null(order ? average_price(*order) : std::nullopt)},
+      {"reason", or_null(acknowledgement.reason)},
+      {"outcome", outcome_name(acknowledgement.outcome)},
+  };
+}
+
+std::string preview_text(const OrderPreview& preview) {
+  if (preview.reply) {
+    const json reply = json::parse(*preview.reply, nullptr, false);
+    return (reply.is_discarded() ? *preview.reply : reply.dump(2)) + "\n";
+  }
+  std::string text = figure_line("Initial margin", preview.init_margin_before,
+                                 preview.init_margin_change, preview.init_margin_after) +
+                     figure_line("Maintenance margin", preview.maint_margin_before,
+                                 preview.maint_margin_change, preview.maint_margin_after) +
+                     figure_line("Equity with loan", preview.equity_with_loan_before,
+                                 preview.equity_with_loan_change, preview.equity_with_loan_after);
+  const std::string currency =
+      preview.commission && preview.commission_currency ? " " + *preview.commission_currency : "";
+  text +=
+      fmt::format("Commission: {}{} (min {}, max {})\n", amount_text(preview.commission), currency,
+                  amount_text(preview.min_commission), amount_text(preview.max_commission));
+  if (preview.warning) {
+    text += fmt::format("Warning: {}\n", *preview.warning);
+  }
+  return text;
+}
+
+json preview_json(const OrderPreview& preview) {
+  json reply = or_null(preview.reply);
+  if (preview.reply) {
+    if (json parsed = json::parse(*preview.reply, nullptr, false); !parsed.is_discarded()) {
+      reply = std::move(parsed);
+    }
+  }
+  return json{
+      {"reply", std::move(reply)},
+      {"init_margin_before", or_null(preview.init_margin_before)},
+      {"init_margin_change", or_null(preview.init_margin_change)},
+      {"init_margin_after", or_null(preview.init_margin_after)},
+      {"maint_margin_before", or_null(preview.maint_margin_before)},
+      {"maint_margin_change", or_null(preview.maint_margin_change)},
+      {"maint_margin_after", or_null(preview.maint_margin_after)},
+      {"equity_with_loan_before", or_null(preview.equity_with_loan_before)},
+      {"equity_with_loan_change", or_null(preview.equity_with_loan_change)},
+      {"equity_with_loan_after", or_null(preview.equity_with_loan_after)},
+      {"commission", or_null(preview.commission)},
+      {"min_commission", or_null(preview.min_commission)},
+      {"max_commission", or_null(preview.max_commission)},
+      {"commission_currency", or_null(preview.commission_currency)},
+      {"warning", or_null(preview.warning)},
+  };
+}
+
+json ticket_json(const OrderTicket& ticket) {
+  return json{{"symbol", ticket.symbol},
+              {"side", ticket.side},
+              {"quantity", ticket.quantity},
+              {"type", ticket.order_type},
+              {"limit_price", or_null(ticket.limit_price)},
+              {"time_in_force", ticket.time_in_force}};
+}
+
+}  // namespace quorvane

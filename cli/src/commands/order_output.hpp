@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "broker/order_ticket.hpp"
+#include "commands/order_acknowledgement.hpp"
+#include "state/broker_state.hpp"
+
+namespace quorvane {
+
+// The texts and JSON documents of the order commands.
+
+// 10 as "10", 2.5 as "2.5".
+std::string quantity_text(double quantity);
+// At least two decimals: 412.5 as "412.50", 0.1234 as "0.1234".
+std::string price_text(double price);
+// A money figure with thousands separators ("1,500.00"), or "unknown".
+std::string amount_text(std::optional<double> amount);
+// Seconds of a wait: "10", "2.5".
+std::string seconds_text(std::chrono::milliseconds wait);
+// "account DXP-1001 (Paper)"; an account without the paper flag is live.
+std::string account_text(const BrokerState& state);
+// Whether the current account trades real money.
+bool is_live_account(const BrokerState& state);
+
+// "Buy 10 AAPL at market, DAY, account DXP-1001 (Paper)".
+std::string order_summary(const OrderTicket& ticket, const BrokerState& state);
+// "BUY 10 AAPL LIMIT" for an order of the snapshot.
+std::string order_description(const Order& order);
+
+// The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42", or
+// the line of a sent order without acknowledgement.
+std::string acknowledgement_line(const Acknowledgement& acknowledgement,
+                                 const OrderReceipt& receipt, std::chrono::milliseconds wait);
+nlohmann::json acknowledgement_json(const Acknowledgement& acknowledgement,
+                                    const OrderReceipt& receipt);
+
+// A preview as lines: DXtrade's reply (pretty when it is JSON), IBKR's
+// what-if figures with "unknown" for what TWS left out.
+std::string preview_text(const OrderPreview& preview);
+nlohmann::json preview_json(const OrderPreview& preview);
+
+// Order parameters as the journal keeps them.
+nlohmann::json ticket_json(const OrderTicket& ticket);
+
+}  // namespace quorvane

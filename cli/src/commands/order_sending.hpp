@@ -1,0 +1,40 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "broker/order_ticket.hpp"
+#include "commands/command_context.hpp"
+#include "commands/event_follower.hpp"
+#include "terminal/confirmation.hpp"
+
+namespace quorvane {
+
+// The road every order shares (buy, sell, and a close on Interactive
+// Brokers): the summary line, the confirmation, a "sending" journal line, the
+// order itself, its acknowledgement, the result, and the journal line with
+// the outcome. Returns the exit status.
+int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
+               const nlohmann::json& parameters);
+
+// How to ask before acting on the current account: a live account's user
+// types `word` (the symbol, or the order id of a cancel).
+ConfirmationRequest confirmation_request(const CommandContext& context, std::string word,
+                                         std::string word_name);
+
+// Starts following the event stream before an action is sent, so that no
+// answer to it is missed. On failure it says so ("{what} not sent: …"),
+// journals the action as not sent and returns none.
+std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,
+                                                   const JournalEntry& entry);
+
+// The broker refused the action: says so on err ("{failure}: {error}"),
+// journals it as refused and returns the failure status.
+int report_refusal(CommandContext& context, JournalEntry& entry, const std::string& failure,
+                   const BrokerError& error);
+
+// The result for standard output: the JSON document with --json, else the line.
+void print_result(CommandContext& context, const std::string& line, const nlohmann::json& document);
+
+}  // namespace quorvane

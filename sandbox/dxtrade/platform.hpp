@@ -105,6 +105,13 @@ class Platform {
   void push_after(HttpReply& reply, const std::string& session_id,
                   const std::vector<PushMessage>& messages,
                   std::optional<CloseMode> close = std::nullopt);
+  // push_after for the change an order, cancel or close made, unless the
+  // scenario keeps the platform silent after trading replies.
+  void push_trading_change(HttpReply& reply, const std::string& session_id,
+                           const PushMessage& message);
+  // The price a market order of the symbol is valued and filled at: the
+  // scenario quote's markPrice, 0 without one.
+  double market_price(const std::string& symbol) const;
   // Hands the delivery to the session's open push connections; the caller
   // holds the lock.
   void deliver(const std::string& session_id, const PushDelivery& delivery);

@@ -86,6 +86,23 @@ json orders_in_window(const json& orders, std::int64_t from, std::int64_t to) {
 
 }  // namespace
 
+double Platform::market_price(const std::string& symbol) const {
+  for (const auto& quote : scenario_.quotes) {
+    if (quote.is_object() && quote.value("symbol", json()) == symbol &&
+        quote.value("markPrice", json()).is_number()) {
+      return quote["markPrice"].get<double>();
+    }
+  }
+  return 0;
+}
+
+void Platform::push_trading_change(HttpReply& reply, const std::string& session_id,
+                                   const PushMessage& message) {
+  if (scenario_.after_trading_reply != TradingFollowUp::Nothing) {
+    push_after(reply, session_id, {message});
+  }
+}
+
 HttpReply Platform::order_precheck(const HttpRequest& request) {
   const auto order = read_order_body(request);
   if (!order) {
@@ -95,14 +112,7 @@ HttpReply Platform::order_precheck(const HttpRequest& request) {
   if (!target) {
     return unknown_account(order->account_id);
   }
-  double price = order->limit_price.value_or(0);
-  for (const auto& quote : scenario_.quotes) {
-    if (!order->limit_price && quote.is_object() &&
-        quote.value("symbol", json()) == order->symbol &&
-        quote.value("markPrice", json()).is_number()) {
-      price = quote["markPrice"].get<double>();
-    }
-  }
+  const double price = order->limit_price.value_or(market_price(order->symbol));
   const double value = std::fabs(order->quantity) * price;
   const double funds = target->metrics.is_object() && target->metrics.contains("availableFunds") &&
                                target->metrics["availableFunds"].is_number()
@@ -164,10 +174,20 @@ HttpReply Platform::place_order(const HttpRequest& request, const std::string& s
     placed["limitPrice"] = *order->limit_price;
     placed["legs"][0]["price"] = *order->limit_price;
   }
+  if (!rejected && scenario_.after_trading_reply == TradingFollowUp::Fill) {
+    const double price = order->limit_price.value_or(market_price(order->symbol));
+    for (json* filled : {&placed, &placed["legs"][0]}) {
+      (*filled)["filledQuantity"] = std::fabs(order->quantity);
+      (*filled)["remainingQuantity"] = 0;
+      (*filled)["averagePrice"] = price;
+    }
+    placed["status"] = "FILLED";
+    placed["finalStatus"] = true;
+  }
   target->orders.push_back(std::move(placed));
   HttpReply reply =
       json_reply(200, json{{"orderId", order_id}, {"requestId", order->request_id}}.dump());
-  push_after(reply, session_id, {envelope("ORDERS", target->wire.at("id"), target->orders)});
+  push_trading_change(reply, session_id, envelope("ORDERS", target->wire.at("id"), target->orders));
   return reply;
 }
 
@@ -196,7 +216,8 @@ HttpReply Platform::cancel_order(const HttpRequest& request, const std::string& 
     order["version"] = order.value("version", 1) + 1;
     order["modifiedTime"] = now_ms();
     HttpReply reply = json_reply(200, json{{"orderChainId", chain}}.dump());
-    push_after(reply, session_id, {envelope("ORDERS", target->wire.at("id"), target->orders)});
+    push_trading_change(reply, session_id,
+                        envelope("ORDERS", target->wire.at("id"), target->orders));
     return reply;
   }
   return error_reply(404, "ORDER_NOT_FOUND", fmt::format("No order chain {}", chain));
@@ -225,7 +246,8 @@ HttpReply Platform::close_position(const HttpRequest& request, const std::string
       positions.erase(position);
       HttpReply reply = json_reply(
           200, json{{"requestId", string_member(*body, "requestId").value_or("")}}.dump());
-      push_after(reply, session_id, {envelope("POSITIONS", target->wire.at("id"), positions)});
+      push_trading_change(reply, session_id,
+                          envelope("POSITIONS", target->wire.at("id"), positions));
       return reply;
     }
   }

@@ -282,12 +282,27 @@ HistorySettings parse_history(const json& value) {
   throw ScenarioError("history.after_reply must be \"orders\", \"nothing\", \"close\" or \"drop\"");
 }
 
+TradingFollowUp parse_trading_follow_up(const json& dxtrade) {
+  const auto follow_up = read<std::string>(dxtrade, "after_trading_reply", "push", "dxtrade");
+  constexpr std::array<std::pair<std::string_view, TradingFollowUp>, 3> kFollowUps{{
+      {"push", TradingFollowUp::Push},
+      {"fill", TradingFollowUp::Fill},
+      {"nothing", TradingFollowUp::Nothing},
+  }};
+  for (const auto& [name, kind] : kFollowUps) {
+    if (follow_up == name) {
+      return kind;
+    }
+  }
+  throw ScenarioError("after_trading_reply must be \"push\", \"fill\" or \"nothing\"");
+}
+
 Scenario parse(const json& dxtrade) {
-  check_keys(
-      dxtrade,
-      {"credentials", "base_path", "csrf_token", "start_page_html", "current_account", "accounts",
-       "instruments", "quotes", "compress_replies", "push", "http_faults", "history"},
-      "the dxtrade scenario");
+  check_keys(dxtrade,
+             {"credentials", "base_path", "csrf_token", "start_page_html", "current_account",
+              "accounts", "instruments", "quotes", "compress_replies", "push", "http_faults",
+              "history", "after_trading_reply"},
+             "the dxtrade scenario");
   Scenario scenario;
   if (!dxtrade.contains("credentials")) {
     throw ScenarioError("the dxtrade scenario has no credentials");
@@ -338,6 +353,7 @@ Scenario parse(const json& dxtrade) {
   if (dxtrade.contains("history")) {
     scenario.history = parse_history(dxtrade.at("history"));
   }
+  scenario.after_trading_reply = parse_trading_follow_up(dxtrade);
   return scenario;
 }
 

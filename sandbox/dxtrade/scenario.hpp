@@ -117,6 +117,13 @@ struct PushSettings {
   std::vector<PushFault> faults;
 };
 
+// What follows the reply to an order placement, cancel or position close.
+enum class TradingFollowUp {
+  Push,     // the changed ORDERS or POSITIONS list is pushed
+  Fill,     // as Push, and a placed order that is not rejected comes back FILLED
+  Nothing,  // the change is kept but nothing is pushed: a silent platform
+};
+
 struct Scenario {
   std::vector<Credential> credentials;
   std::string base_path;
@@ -132,6 +139,7 @@ struct Scenario {
   PushSettings push;
   std::map<Endpoint, HttpFault> http_faults;
   HistorySettings history;
+  TradingFollowUp after_trading_reply = TradingFollowUp::Push;
 };
 
 // Reads the "dxtrade" object of a scenario document.

@@ -229,7 +229,7 @@ SilencePoint read_silence_point(const std::string& text) {
 GatewayFaults read_faults(const json& object) {
   require_keys(object, "faults",
                {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during",
-                "empty_answer"});
+                "empty_answer", "silent_orders"});
   GatewayFaults faults;
   read_value(object, "refuse", faults.refuse);
   if (object.contains("handshake")) {
@@ -241,6 +241,7 @@ GatewayFaults read_faults(const json& object) {
   }
   read_value(object, "drop_during", faults.drop_during);
   read_value(object, "empty_answer", faults.empty_answer);
+  read_value(object, "silent_orders", faults.silent_orders);
   return faults;
 }
 

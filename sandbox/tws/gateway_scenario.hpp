@@ -147,6 +147,9 @@ struct GatewayFaults {
   // A request name ("contract_details", "matching_symbols"): answered with
   // no contracts at all.
   std::string empty_answer;
+  // Placed orders are taken and kept working, but nothing is said about
+  // them: no open order, no status, no fill.
+  bool silent_orders = false;
 };
 
 struct Scenario {

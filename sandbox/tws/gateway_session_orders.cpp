@@ -102,6 +102,10 @@ void GatewaySession::place_order(const std::string& payload) {
                        "Order rejected - reason:" + listed->reject_reason));
     return;
   }
+  if (shared_->scenario.faults.silent_orders) {
+    orders_[id] = order;
+    return;
+  }
   order.status = "PreSubmitted";
   send(open_order_message(server_version_, order));
   send(order_status_message(order));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -119,11 +120,43 @@ bool ended_by(pid_t pid, Clock::time_point deadline) {
   }
 }
 
+// A pseudo-terminal pair, or none; closed with the object.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() = default;
+  explicit PseudoTerminal(const std::string& typed) {
+    if (::openpty(&leader_, &follower_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(leader_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(follower_, F_SETFD, FD_CLOEXEC);
+    if (::write(leader_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+      throw std::runtime_error("cannot type on the pseudo-terminal");
+    }
+  }
+  ~PseudoTerminal() {
+    for (const int fd : {leader_, follower_}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int follower() const { return follower_; }
+
+ private:
+  int leader_ = -1;
+  int follower_ = -1;
+};
+
 }  // namespace
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<EnvChange>& environment,
-                          std::optional<std::chrono::milliseconds> limit) {
+                          std::optional<std::chrono::milliseconds> limit,
+                          const std::optional<std::string>& terminal_input) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -131,7 +164,15 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // The typed text waits in the terminal's input queue until the program
+  // reads it, as a user's answer typed ahead would.
+  const PseudoTerminal terminal =
+      terminal_input ? PseudoTerminal(*terminal_input) : PseudoTerminal();
+  if (terminal_input) {
+    posix_spawn_file_actions_adddup2(&actions, terminal.follower(), 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   // Its own group, so a run past the limit ends together with its children.

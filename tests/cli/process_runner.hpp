@@ -23,10 +23,13 @@ struct ProcessResult {
 };
 
 // Runs a program in its own process group to its end, or with a limit until
-// the limit passes, with the current environment plus the changes, standard
-// input empty, and collects both output streams.
+// the limit passes, with the current environment plus the changes, and
+// collects both output streams. Standard input is empty, or with
+// `terminal_input` a pseudo-terminal on which that text has been typed
+// ("\x04" at the start of a line types end of file).
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<EnvChange>& environment = {},
-                          std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                          std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                          const std::optional<std::string>& terminal_input = std::nullopt);
 
 }  // namespace quorvane::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ std::string dxtrade_config(const std::string& base_url, const std::string& accou
 
 struct CliOptions {
   std::string command = "status";
+  std::vector<std::string> arguments;  // after the command
   // Multiplies every DXtrade protocol wait; 1 keeps the real ones.
   double delay_scale = 0.05;
   std::vector<EnvChange> environment;
   std::chrono::milliseconds limit{60000};
+  // Standard input a pseudo-terminal with this typed on it; else empty.
+  std::optional<std::string> terminal_input;
 };
 
 // Runs quorvane-cli with that config, written to a private folder, inside a

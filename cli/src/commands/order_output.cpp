@@ -1,8 +1,10 @@
 #include "commands/order_output.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
+#include <vector>
 
 namespace quorvane {
 
@@ -107,13 +109,17 @@ std::string order_description(const Order& order) {
   const std::optional<std::string> symbol = order.instrument ? order.instrument
                                             : leg            ? leg->instrument
                                                              : std::nullopt;
-  std::string text = fmt::format("{} {} {} {}", order.side.value_or("?"),
-                                 quantity ? quantity_text(std::fabs(*quantity)) : "?",
-                                 symbol.value_or("?"), order.type.value_or("?"));
-  if (order.limitPrice) {
-    text += " " + price_text(*order.limitPrice);
+  // What the broker left out is left out here too.
+  std::vector<std::string> parts;
+  for (const auto& part :
+       {order.side, quantity ? std::optional(quantity_text(std::fabs(*quantity))) : std::nullopt,
+        symbol, order.type,
+        order.limitPrice ? std::optional(price_text(*order.limitPrice)) : std::nullopt}) {
+    if (part) {
+      parts.push_back(*part);
+    }
   }
-  return text;
+  return fmt::format("{}", fmt::join(parts, " "));
 }
 
 std::string acknowledgement_line(const Acknowledgement& acknowledgement,

@@ -28,7 +28,8 @@ bool is_live_account(const BrokerState& state);
 
 // "Buy 10 AAPL at market, DAY, account DXP-1001 (Paper)".
 std::string order_summary(const OrderTicket& ticket, const BrokerState& state);
-// "BUY 10 AAPL LIMIT" for an order of the snapshot.
+// "BUY 10 AAPL LIMIT 187.50" for an order of the snapshot, without the parts
+// it does not carry.
 std::string order_description(const Order& order);
 
 // The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42", or

@@ -1,0 +1,414 @@
+// buy, sell, cancel and close as processes against the sandbox platform: what
+// they send, print, exit with and journal; the confirmation on a terminal and
+// without one; a run killed while it waits.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "cli_run.hpp"
+#include "dxtrade/scenario.hpp"
+#include "journal_file.hpp"
+#include "sandbox_process.hpp"
+
+namespace quorvane::testing {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kPaperAccount = "id = \"DXP-1001\"";
+constexpr const char* kLiveAccount = "id = \"DXL-2001\"\nallow_live = true";
+
+// The default platform, changed by `change`.
+json platform(const std::function<void(json&)>& change = {}) {
+  json dxtrade = sandbox::dxtrade::default_scenario();
+  if (change) {
+    change(dxtrade);
+  }
+  return json{{"dxtrade", dxtrade}};
+}
+
+json platform_after_trading(const char* follow_up) {
+  return platform([&](json& dxtrade) { dxtrade["after_trading_reply"] = follow_up; });
+}
+
+struct OrderRun {
+  std::unique_ptr<SandboxProcess> sandbox;
+  ProcessResult cli;
+  std::vector<json> journal;
+
+  std::filesystem::path state_home() const { return sandbox->folder() / "state"; }
+
+  // The requests to one path, in order.
+  std::vector<json> requests_to(const std::string& path) const {
+    std::vector<json> found;
+    for (const json& request : sandbox->request_log()) {
+      if (request.at("path") == path) {
+        found.push_back(request);
+      }
+    }
+    return found;
+  }
+  bool error_has(const std::string& line) const {
+    return cli.err.find(line + "\n") != std::string::npos;
+  }
+};
+
+struct RunSettings {
+  std::string account = kPaperAccount;
+  std::optional<std::string> terminal_input;
+  std::chrono::milliseconds limit{60000};
+};
+
+OrderRun run(const json& scenario, const std::string& command,
+             const std::vector<std::string>& arguments, const RunSettings& settings = {}) {
+  OrderRun run;
+  run.sandbox = SandboxProcess::start(scenario);
+  if (!run.sandbox) {
+    return run;
+  }
+  CliOptions options;
+  options.command = command;
+  options.arguments = arguments;
+  options.environment = {{"XDG_STATE_HOME", run.state_home().string()}};
+  options.terminal_input = settings.terminal_input;
+  options.limit = settings.limit;
+  run.cli = run_cli(run.sandbox->base_url(), settings.account, options);
+  run.journal = journal_lines(run.state_home());
+  return run;
+}
+
+TEST(OrderCliTest, EachAcknowledgementPrintsItsLineAndExitStatus) {
+  const struct {
+    const char* name;
+    const char* follow_up;
+    std::vector<std::string> arguments;
+    std::string line;
+    int exit_status;
+    const char* outcome;
+  } cases[] = {
+      {"working", "push", {"AAPL", "10", "--yes"}, "Order 700001 WORKING", 0, "working"},
+      {"filled",
+       "fill",
+       {"AAPL", "10", "--limit", "190", "--yes"},
+       "Order 700001 FILLED 10 @ 190.00",
+       0,
+       "filled"},
+      {"rejected", "push", {"NOPE", "1", "--yes"}, "Order 700001 REJECTED", 1, "rejected"},
+      {"silent",
+       "nothing",
+       {"AAPL", "1", "--yes", "--wait", "1.5"},
+       "Order 700001 sent; no acknowledgement within 1.5 s. It may be working: check "
+       "`quorvane-cli orders`.",
+       3,
+       "unknown"},
+  };
+  for (const auto& c : cases) {
+    for (const bool as_json : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (as_json ? " --json" : ""));
+      std::vector<std::string> arguments = c.arguments;
+      if (as_json) {
+        arguments.push_back("--json");
+      }
+      const auto result = run(platform_after_trading(c.follow_up), "buy", arguments);
+      ASSERT_TRUE(result.sandbox);
+      EXPECT_EQ(result.cli.exit_status, c.exit_status) << result.cli.err;
+      if (as_json) {
+        const json document = json::parse(result.cli.out, nullptr, false);
+        ASSERT_TRUE(document.is_object()) << result.cli.out;
+        EXPECT_EQ(document.at("outcome"), c.outcome);
+        EXPECT_EQ(document.at("order_id"), "700001");
+        EXPECT_TRUE(document.at("request_id").get<std::string>().starts_with("gwt-uid-"));
+      } else {
+        EXPECT_EQ(result.cli.out, c.line + "\n");
+      }
+      // One order went out, as the summary line said.
+      const auto orders = result.requests_to("/api/orders/single");
+      ASSERT_EQ(orders.size(), 1u);
+      const json body = json::parse(orders[0].at("body").get<std::string>());
+      EXPECT_EQ(body.at("legs").at(0).at("symbol"), c.arguments[0]);
+      EXPECT_EQ(body.at("orderSide"), "BUY");
+      // A line before sending and one with the outcome.
+      EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", c.outcome}));
+      EXPECT_EQ(result.journal.back().at("request_id"), body.at("requestId"));
+    }
+  }
+}
+
+TEST(OrderCliTest, SummaryLineComesBeforeAnythingIsSent) {
+  const auto result =
+      run(platform(), "sell", {"MSFT", "5", "--limit", "412.5", "--tif", "GTC", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  const auto summary =
+      result.cli.err.find("Sell 5 MSFT limit 412.50, GTC, account DXP-1001 (Paper)\n");
+  ASSERT_NE(summary, std::string::npos) << result.cli.err;
+  EXPECT_LT(summary, result.cli.err.find("[order] payload:"));
+  const json body =
+      json::parse(result.requests_to("/api/orders/single").at(0).at("body").get<std::string>());
+  EXPECT_EQ(body.at("quantity"), -5);
+  EXPECT_EQ(body.at("limitPrice"), 412.5);
+  EXPECT_EQ(body.at("orderType"), "LIMIT");
+  EXPECT_EQ(body.at("timeInForce"), "GTC");
+}
+
+TEST(OrderCliTest, WithoutTerminalOrYesNothingIsSent) {
+  for (const auto& [command, arguments] :
+       std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"buy", {"AAPL", "1"}}, {"cancel", {"501001"}}, {"close", {"AAPL"}}}) {
+    SCOPED_TRACE(command);
+    const auto result = run(platform(), command, arguments);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, 1);
+    EXPECT_TRUE(result.error_has(
+        "Not sent: standard input is not a terminal; add --yes to send without asking."))
+        << result.cli.err;
+    EXPECT_EQ(result.cli.out, "");
+    for (const char* path : {"/api/prospectiveMetrics/orders/single", "/api/orders/single",
+                             "/api/orders/cancel", "/api/positions/close"}) {
+      EXPECT_TRUE(result.requests_to(path).empty()) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal_path(result.state_home())));
+  }
+}
+
+TEST(OrderCliTest, TerminalAnswerDecidesWhetherTheOrderIsSent) {
+  const struct {
+    const char* name;
+    const char* account;
+    const char* typed;
+    const char* prompt;
+    bool sent;
+  } cases[] = {
+      {"y", kPaperAccount, "y\n", "Send? [y/N] ", true},
+      {"YES", kPaperAccount, "YES\n", "Send? [y/N] ", true},
+      {"n", kPaperAccount, "n\n", "Send? [y/N] ", false},
+      {"empty line", kPaperAccount, "\n", "Send? [y/N] ", false},
+      {"end of file", kPaperAccount, "\x04", "Send? [y/N] ", false},
+      {"live, y is not the symbol", kLiveAccount, "y\n",
+       "Live account DXL-2001: type the symbol AAPL to send: ", false},
+      {"live, the symbol", kLiveAccount, "aapl\n",
+       "Live account DXL-2001: type the symbol AAPL to send: ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings;
+    settings.account = c.account;
+    settings.terminal_input = c.typed;
+    const auto result = run(platform(), "buy", {"AAPL", "1"}, settings);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_NE(result.cli.err.find(c.prompt), std::string::npos) << result.cli.err;
+    EXPECT_EQ(result.requests_to("/api/orders/single").size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+      EXPECT_EQ(result.cli.out, "Order 700001 WORKING\n");
+    } else {
+      EXPECT_EQ(result.cli.exit_status, 1);
+      EXPECT_TRUE(result.error_has("Not sent.")) << result.cli.err;
+      // Nothing was done, so nothing is journalled.
+      EXPECT_TRUE(result.journal.empty());
+    }
+  }
+}
+
+TEST(OrderCliTest, PreviewRunsThePreCheckAloneAndAsksNothing) {
+  for (const bool as_json : {false, true}) {
+    SCOPED_TRACE(as_json ? "--json" : "text");
+    std::vector<std::string> arguments = {"AAPL", "10", "--limit", "200", "--preview"};
+    if (as_json) {
+      arguments.push_back("--json");
+    }
+    const auto result = run(platform(), "buy", arguments);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+    EXPECT_EQ(result.requests_to("/api/prospectiveMetrics/orders/single").size(), 1u);
+    EXPECT_TRUE(result.requests_to("/api/orders/single").empty());
+    const json reply =
+        as_json ? json::parse(result.cli.out).at("reply") : json::parse(result.cli.out);
+    EXPECT_EQ(reply.at("orderValue"), 2000.0);
+    if (!as_json) {
+      // Shown pretty, one member a line.
+      EXPECT_NE(result.cli.out.find("\n  \"orderValue\": 2000.0\n"), std::string::npos)
+          << result.cli.out;
+    } else {
+      EXPECT_TRUE(json::parse(result.cli.out).at("init_margin_before").is_null());
+    }
+    EXPECT_EQ(journal_outcomes(result.journal), std::vector<std::string>{"previewed"});
+    EXPECT_EQ(result.journal.at(0).at("action"), "preview");
+  }
+}
+
+TEST(OrderCliTest, CancelSaysWhetherThePlatformConfirmed) {
+  const struct {
+    const char* name;
+    json scenario;
+    std::string order_id;
+    std::string line;
+    int exit_status;
+    std::vector<std::string> outcomes;
+  } cases[] = {
+      {"confirmed",
+       platform(),
+       "501001",
+       "Order 501001 cancelled (confirmed)\n",
+       0,
+       {"sending", "cancelled"}},
+      {"silent",
+       platform_after_trading("nothing"),
+       "501001",
+       "Cancel of order 501001 requested; not confirmed within 10 s: check `quorvane-cli "
+       "orders`.\n",
+       3,
+       {"sending", "unknown"}},
+      {"refused", platform(), "999", "", 1, {"sending", "refused"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = run(c.scenario, "cancel", {c.order_id, "--yes"});
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, c.exit_status) << result.cli.err;
+    EXPECT_EQ(result.cli.out, c.line);
+    const auto cancels = result.requests_to("/api/orders/cancel");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].at("method"), "DELETE");
+    EXPECT_EQ(cancels[0].at("query"), "accountId=DXP-1001&orderChainId=" + c.order_id);
+    EXPECT_EQ(journal_outcomes(result.journal), c.outcomes);
+  }
+}
+
+TEST(OrderCliTest, CancelSummaryNamesTheOrderAndJsonCarriesTheOutcome) {
+  const auto result = run(platform(), "cancel", {"501001", "--yes", "--json"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Cancel order 501001 (BUY 10 TSLA LIMIT 240.50), account DXP-1001 (Paper)"))
+      << result.cli.err;
+  const json document = json::parse(result.cli.out);
+  EXPECT_EQ(document.at("order_id"), "501001");
+  EXPECT_EQ(document.at("outcome"), "cancelled");
+  EXPECT_EQ(document.at("status"), "CANCELED");
+}
+
+json two_aapl_positions() {
+  return platform([](json& dxtrade) {
+    json& positions = dxtrade["accounts"][0]["positions"];
+    json second = positions[0];
+    second["positionKey"]["positionCode"] = "AAPL-L2";
+    second["quantity"] = 5;
+    second["uid"] = "pos-9";
+    positions.push_back(second);
+  });
+}
+
+TEST(OrderCliTest, CloseFindsThePositionBySymbol) {
+  const struct {
+    const char* name;
+    json scenario;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err_line;
+    int exit_status;
+    std::optional<std::string> closed_code;
+  } cases[] = {
+      {"one position",
+       platform(),
+       {"aapl", "--yes"},
+       "Position AAPL-L1 in AAPL closed\n",
+       "Close position AAPL-L1: 100 AAPL, account DXP-1001 (Paper)",
+       0,
+       "AAPL-L1"},
+      {"none", platform(), {"ZZZ", "--yes"}, "", "No open position in ZZZ.", 1, std::nullopt},
+      {"several",
+       two_aapl_positions(),
+       {"AAPL", "--yes"},
+       "",
+       "Several positions in AAPL; choose one with --position:\n  AAPL-L1  100\n  AAPL-L2  5",
+       1,
+       std::nullopt},
+      {"several, one chosen",
+       two_aapl_positions(),
+       {"AAPL", "--position", "AAPL-L2", "--yes"},
+       "Position AAPL-L2 in AAPL closed\n",
+       "Close position AAPL-L2: 5 AAPL, account DXP-1001 (Paper)",
+       0,
+       "AAPL-L2"},
+      {"silent",
+       platform_after_trading("nothing"),
+       {"AAPL", "--yes", "--wait", "1"},
+       "Close of position AAPL-L1 in AAPL requested; not confirmed within 1 s: check "
+       "`quorvane-cli positions`.\n",
+       "",
+       3,
+       "AAPL-L1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = run(c.scenario, "close", c.arguments);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, c.exit_status) << result.cli.err;
+    EXPECT_EQ(result.cli.out, c.out);
+    EXPECT_TRUE(result.error_has(c.err_line)) << result.cli.err;
+    const auto closes = result.requests_to("/api/positions/close");
+    ASSERT_EQ(closes.size(), c.closed_code ? 1u : 0u);
+    if (c.closed_code) {
+      const json body = json::parse(closes[0].at("body").get<std::string>());
+      EXPECT_EQ(body.at("positionKey").at("positionCode"), *c.closed_code);
+      EXPECT_EQ(body.at("positionKey").at("symbol"), "AAPL");
+    }
+  }
+}
+
+TEST(OrderCliTest, JournalIsPrivateAndHoldsNoSecret) {
+  const auto result = run(platform(), "buy", {"AAPL", "1", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  ASSERT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(journal_path(result.state_home()).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  ASSERT_EQ(result.journal.size(), 2u);
+  const json& line = result.journal.back();
+  EXPECT_EQ(line.at("broker"), "dxtrade");
+  EXPECT_EQ(line.at("account"), "DXP-1001");
+  EXPECT_EQ(line.at("action"), "send");
+  EXPECT_EQ(line.at("parameters"), (json{{"symbol", "AAPL"},
+                                         {"side", "BUY"},
+                                         {"quantity", 1.0},
+                                         {"type", "MARKET"},
+                                         {"limit_price", nullptr},
+                                         {"time_in_force", "DAY"}}));
+  // What the client sent that is secret: the password, cookies, the CSRF token.
+  std::string text;
+  for (const json& journal_line : result.journal) {
+    text += journal_line.dump();
+  }
+  std::vector<std::string> secrets = {"\"demo\""};
+  for (const json& request : result.sandbox->request_log()) {
+    for (const json& header : request.at("headers")) {
+      if (header.at(0) == "Cookie" || header.at(0) == "X-CSRF-Token") {
+        secrets.push_back(header.at(1).get<std::string>());
+      }
+    }
+  }
+  ASSERT_GT(secrets.size(), 1u);
+  for (const std::string& secret : secrets) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(OrderCliTest, KilledWhileWaitingLeavesTheSendingLine) {
+  RunSettings settings;
+  settings.limit = 8s;  // the run is killed (SIGKILL, whole group) when it passes
+  const auto result = run(platform_after_trading("nothing"), "buy",
+                          {"AAPL", "1", "--yes", "--wait", "60"}, settings);
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_TRUE(result.cli.timed_out);
+  EXPECT_EQ(result.requests_to("/api/orders/single").size(), 1u);
+  EXPECT_EQ(result.cli.out, "");
+  EXPECT_EQ(journal_outcomes(result.journal), std::vector<std::string>{"sending"});
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,106 @@
+// The confirmation question and the progress line.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+#include "terminal/confirmation.hpp"
+#include "terminal/progress_line.hpp"
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConfirmationTest, SendsOnlyOnAnExplicitYes) {
+  ConfirmationRequest paper{false, true, false, "DXP-1001", "AAPL", "symbol"};
+  ConfirmationRequest live = paper;
+  live.live = true;
+  ConfirmationRequest yes_flag = live;
+  yes_flag.yes = true;
+  ConfirmationRequest no_terminal = paper;
+  no_terminal.input_is_terminal = false;
+  const struct {
+    const char* name;
+    ConfirmationRequest request;
+    const char* typed;
+    bool sent;
+    const char* said;
+  } cases[] = {
+      {"y", paper, "y\n", true, "Send? [y/N] "},
+      {"Yes with blanks", paper, "  Yes \r\n", true, "Send? [y/N] "},
+      {"no", paper, "no\n", false, "Send? [y/N] Not sent.\n"},
+      {"empty", paper, "\n", false, "Send? [y/N] Not sent.\n"},
+      {"end of input", paper, "", false, "Send? [y/N] Not sent.\n"},
+      {"yeah", paper, "yeah\n", false, "Send? [y/N] Not sent.\n"},
+      {"live, symbol", live, "aapl\n", true,
+       "Live account DXP-1001: type the symbol AAPL to send: "},
+      {"live, y", live, "y\n", false,
+       "Live account DXP-1001: type the symbol AAPL to send: Not sent.\n"},
+      {"--yes asks nothing", yes_flag, "", true, ""},
+      {"no terminal", no_terminal, "y\n", false,
+       "Not sent: standard input is not a terminal; add --yes to send without asking.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.typed);
+    std::ostringstream err;
+    EXPECT_EQ(confirm_sending(c.request, in, err), c.sent);
+    EXPECT_EQ(err.str(), c.said);
+  }
+}
+
+// What arrives on a descriptor within the time.
+std::string read_for(int fd, std::chrono::milliseconds time) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 20) == 1) {
+      char buffer[512];
+      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      if (count <= 0) {
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  return text;
+}
+
+TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK), 0);
+  {
+    const ProgressLine progress("Connecting", pipe_ends[1]);
+    std::this_thread::sleep_for(300ms);
+  }
+  ::close(pipe_ends[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(pipe_ends[0], &byte, 1), 0);
+  ::close(pipe_ends[0]);
+}
+
+TEST(ProgressLineTest, DrawsOnATerminalAndClearsTheLineAtTheEnd) {
+  int leader = -1;
+  int follower = -1;
+  ASSERT_EQ(::openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  {
+    const ProgressLine progress("Connecting", follower);
+    std::this_thread::sleep_for(500ms);
+  }
+  const std::string drawn = read_for(leader, 300ms);
+  ::close(follower);
+  ::close(leader);
+  EXPECT_NE(drawn.find("\r\033[K⠋ Connecting… 0s"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("⠙ Connecting… 0s"), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -104,7 +104,7 @@ TEST(IbkrOrderCliTest, EachAcknowledgementPrintsItsLineAndExitStatus) {
       {"rejected with its reason",
        gateway(),
        {"buy", "BAD", "1", "--yes"},
-       "Order 100 REJECTED: Insufficient margin",
+       "Order 100 REJECTED: Order rejected - reason:Insufficient margin",
        1,
        "rejected"},
       {"silent",
@@ -186,19 +186,28 @@ TEST(IbkrOrderCliTest, CloseSendsAMarketOrderForTheOtherSide) {
   EXPECT_EQ(result.journal.back().at("parameters").at("quantity"), 20.0);
 }
 
-TEST(IbkrOrderCliTest, CancelSaysWhetherTwsConfirmed) {
+// TWS's cancel answer reads the same whether it confirmed or went silent, so
+// a cancel it took ends with the outcome unknown.
+TEST(IbkrOrderCliTest, CancelSaysTwsAnswerDoesNotTellWhetherItConfirmed) {
   const struct {
     const char* order_id;
     std::string out;
     std::string err_line;
     int exit_status;
+    std::vector<std::string> outcomes;
   } cases[] = {
-      {"7", "Order 7 cancelled (confirmed)\n",
-       "Cancel order 7 (BUY 10 AAPL LIMIT 165.00), account DU111 (Paper)", 0},
-      {"55", "",
+      {"7",
+       "Cancel of order 7 sent; TWS answered \"Order 7 cancelled\", which does not tell whether "
+       "it confirmed: check `quorvane-cli orders`.\n",
+       "Cancel order 7 (BUY 10 AAPL LIMIT 165.00), account DU111 (Paper)",
+       3,
+       {"sending", "unknown"}},
+      {"55",
+       "",
        "Order 55 not cancelled: config error: Failed to cancel order: OrderId 55 that needs to "
        "be cancelled is not found.",
-       1},
+       1,
+       {"sending", "refused"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.order_id);
@@ -208,6 +217,7 @@ TEST(IbkrOrderCliTest, CancelSaysWhetherTwsConfirmed) {
     EXPECT_EQ(result.cli.out, c.out);
     EXPECT_TRUE(result.error_has(c.err_line)) << result.cli.err;
     EXPECT_EQ(result.requests("cancel_order").size(), 1u);
+    EXPECT_EQ(journal_outcomes(result.journal), c.outcomes);
   }
 }
 

@@ -30,6 +30,30 @@ std::string cancel_summary(const BrokerState& state, const std::string& id) {
                      account_text(state));
 }
 
+struct CancelVerdict {
+  std::string outcome;  // for the journal and JSON
+  std::string line;
+  int exit_status;
+};
+
+// What the stream showed of the order after the cancel request.
+CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>& ended,
+                         std::chrono::milliseconds wait) {
+  if (!ended) {
+    return {"unknown",
+            fmt::format("Cancel of order {} requested; not confirmed within {} s: check "
+                        "`quorvane-cli orders`.",
+                        order_id, seconds_text(wait)),
+            kExitOutcomeUnknown};
+  }
+  if (is_cancelled_status(ended->status)) {
+    return {"cancelled", fmt::format("Order {} cancelled (confirmed)", order_id), kExitSuccess};
+  }
+  return {"not-cancelled",
+          fmt::format("Order {} not cancelled: it is {}", order_id, ended->status.value_or("?")),
+          kExitFailure};
+}
+
 }  // namespace
 
 int run_cancel(CommandContext& context) {
@@ -58,36 +82,33 @@ int run_cancel(CommandContext& context) {
                           reply.error());
   }
   entry.reply = *reply;
-  const std::chrono::milliseconds wait = context.cli.order.wait;
   std::optional<Order> ended;
-  {
-    const ProgressLine progress("Waiting for the confirmation");
-    ended = await_final_status(*follower, order_id, EventFollower::Clock::now() + wait);
-  }
-  nlohmann::json document = {
+  const CancelVerdict verdict = [&] {
+    // TWS's cancel answer reads the same whether or not TWS confirmed, and
+    // the order stream does not carry the cancel.
+    if (context.config.broker.broker_type == BrokerType::Ibkr) {
+      return CancelVerdict{
+          "unknown",
+          fmt::format("Cancel of order {} sent; TWS answered \"{}\", which does "
+                      "not tell whether it confirmed: check `quorvane-cli orders`.",
+                      order_id, *reply),
+          kExitOutcomeUnknown};
+    }
+    const std::chrono::milliseconds wait = context.cli.order.wait;
+    {
+      const ProgressLine progress("Waiting for the confirmation");
+      ended = await_final_status(*follower, order_id, EventFollower::Clock::now() + wait);
+    }
+    return verdict_on(order_id, ended, wait);
+  }();
+  entry.outcome = verdict.outcome;
+  const nlohmann::json document = {
       {"order_id", order_id},
       {"status", ended ? nlohmann::json(ended->status.value_or("")) : nlohmann::json(nullptr)},
-      {"reply", *reply}};
-  std::string line;
-  int status = kExitSuccess;
-  if (!ended) {
-    entry.outcome = "unknown";
-    line = fmt::format(
-        "Cancel of order {} requested; not confirmed within {} s: check `quorvane-cli orders`.",
-        order_id, seconds_text(wait));
-    status = kExitOutcomeUnknown;
-  } else if (is_cancelled_status(ended->status)) {
-    entry.outcome = "cancelled";
-    line = fmt::format("Order {} cancelled (confirmed)", order_id);
-  } else {
-    entry.outcome = "not-cancelled";
-    line = fmt::format("Order {} not cancelled: it is {}", order_id, ended->status.value_or("?"));
-    status = kExitFailure;
-  }
-  document["outcome"] = entry.outcome;
-  print_result(context, line, document);
+      {"reply", *reply},
+      {"outcome", verdict.outcome}};
+  print_result(context, verdict.line, document);
   context.journal.append(entry);
-  return status;
+  return verdict.exit_status;
 }
-
 }  // namespace quorvane

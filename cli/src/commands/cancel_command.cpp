@@ -1,5 +1,5 @@
-// cancel: the order chain (DXtrade) or order id (Interactive Brokers), then
-// the stream until the broker shows the order ended.
+// cancel: the order chain (DXtrade) or order id (Interactive Brokers); on
+// DXtrade the stream is then followed until the order shows it ended.
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -2,14 +2,15 @@
 # The threaded parts under ThreadSanitizer: the TWS API client (its reader
 # thread, subscriptions and blocked takes), the event channel, and the
 # Interactive Brokers connector's stream threads against an in-process
-# sandbox gateway. Builds only those test programs with the tsan preset.
+# sandbox gateway, and the progress line's drawing thread. Builds only those
+# test programs with the tsan preset.
 #
 # Usage: scripts/tsan-check.sh [BUILD_DIR]   (default: build/tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${1:-build/tsan}"
-tests=(tws_tests core_tests ibkr_connector_tests)
+tests=(tws_tests core_tests ibkr_connector_tests terminal_tests)
 
 # GCC warns that ThreadSanitizer does not model the fences inside Boost.Asio,
 # which the in-process sandbox gateway uses; that is no finding of ours.

@@ -312,6 +312,7 @@ TEST(OrderCliTest, CloseFindsThePositionBySymbol) {
     std::string err_line;
     int exit_status;
     std::optional<std::string> closed_code;
+    std::vector<std::string> outcomes;
   } cases[] = {
       {"one position",
        platform(),
@@ -319,22 +320,25 @@ TEST(OrderCliTest, CloseFindsThePositionBySymbol) {
        "Position AAPL-L1 in AAPL closed\n",
        "Close position AAPL-L1: 100 AAPL, account DXP-1001 (Paper)",
        0,
-       "AAPL-L1"},
-      {"none", platform(), {"ZZZ", "--yes"}, "", "No open position in ZZZ.", 1, std::nullopt},
+       "AAPL-L1",
+       {"sending", "closed"}},
+      {"none", platform(), {"ZZZ", "--yes"}, "", "No open position in ZZZ.", 1, std::nullopt, {}},
       {"several",
        two_aapl_positions(),
        {"AAPL", "--yes"},
        "",
        "Several positions in AAPL; choose one with --position:\n  AAPL-L1  100\n  AAPL-L2  5",
        1,
-       std::nullopt},
+       std::nullopt,
+       {}},
       {"several, one chosen",
        two_aapl_positions(),
        {"AAPL", "--position", "AAPL-L2", "--yes"},
        "Position AAPL-L2 in AAPL closed\n",
        "Close position AAPL-L2: 5 AAPL, account DXP-1001 (Paper)",
        0,
-       "AAPL-L2"},
+       "AAPL-L2",
+       {"sending", "closed"}},
       {"silent",
        platform_after_trading("nothing"),
        {"AAPL", "--yes", "--wait", "1"},
@@ -342,7 +346,8 @@ TEST(OrderCliTest, CloseFindsThePositionBySymbol) {
        "`quorvane-cli positions`.\n",
        "",
        3,
-       "AAPL-L1"},
+       "AAPL-L1",
+       {"sending", "unknown"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +363,7 @@ TEST(OrderCliTest, CloseFindsThePositionBySymbol) {
       EXPECT_EQ(body.at("positionKey").at("positionCode"), *c.closed_code);
       EXPECT_EQ(body.at("positionKey").at("symbol"), "AAPL");
     }
+    EXPECT_EQ(journal_outcomes(result.journal), c.outcomes);
   }
 }
 

@@ -32,6 +32,7 @@ TEST(IbkrOrderMappingTest, VocabularyTables) {
       {time_in_force_from_tws, "GTC", "GTC"},
       {time_in_force_from_tws, "IOC", "IOC"},
       {time_in_force_from_tws, "GTD", "GTD"},
+      {time_in_force_from_tws, "FOK", "FOK"},
       {time_in_force_from_tws, "OPG", "DAY"},
       {time_in_force_from_tws, "DAY", "DAY"},
       {side_from_tws, "BUY", "BUY"},
@@ -58,7 +59,7 @@ TEST(IbkrOrderMappingTest, VocabularyTablesTowardsTws) {
       {time_in_force_to_tws, "GTC", "GTC"},
       {time_in_force_to_tws, "IOC", "IOC"},
       {time_in_force_to_tws, "DAY", "DAY"},
-      {time_in_force_to_tws, "FOK", "DAY"},
+      {time_in_force_to_tws, "FOK", "FOK"},
       {time_in_force_to_tws, "GTD", "DAY"},
       {time_in_force_to_tws, "gtc", "DAY"},
   };

@@ -82,7 +82,7 @@ int run_quorvane_cli(int argc, const char* const* argv) {
     return kExitFailure;
   }
 
-  std::cerr << fmt::format("Connecting to {}...\n", config->broker.base_url);
+  std::cerr << fmt::format("Connecting to {}...\n", connect_target(*config));
   auto connection = connect_broker(*config);
   if (!connection) {
     std::cerr << fmt::format("Connection failed: {}\n", connection.error().display());

@@ -88,12 +88,15 @@ void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
         return;
       }
     } else if (auto* notice = std::get_if<tws::Notice>(&*update)) {
-      if (notice->id == -1 || !is_order_refusal(notice->code)) {
+      if (notice->id == -1 || !is_order_error(notice->code)) {
         continue;
       }
       // Recorded before the event leaves, so whoever sees the rejection can
       // ask for its reason.
       broker->sent_orders().record_refusal(notice->id, notice->message);
+      if (!refuses_the_order(notice->code)) {
+        continue;
+      }
       const std::optional<tws::OpenOrder> refused = known_order(*broker, open_orders, notice->id);
       if (!refused) {
         continue;

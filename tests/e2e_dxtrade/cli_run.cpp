@@ -55,9 +55,10 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
       {"QUORVANE_PRIVATE_BUS", std::nullopt},
       {"QUORVANE_DXTRADE_DELAY_SCALE", fmt::format("{}", options.delay_scale)}};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  return run_process(QUORVANE_SECRET_SERVICE_SCRIPT,
-                     {QUORVANE_CLI_PATH, "--config", config.string(), options.command}, environment,
-                     options.limit);
+  std::vector<std::string> arguments = {QUORVANE_CLI_PATH, "--config", config.string(),
+                                        options.command};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  return run_process(QUORVANE_SECRET_SERVICE_SCRIPT, arguments, environment, options.limit);
 }
 
 }  // namespace quorvane::testing

@@ -14,6 +14,8 @@ std::string dxtrade_config(const std::string& base_url, const std::string& accou
 
 struct CliOptions {
   std::string command = "status";
+  // After the command: its arguments and options ("--json" among them).
+  std::vector<std::string> arguments;
   // Multiplies every DXtrade protocol wait; 1 keeps the real ones.
   double delay_scale = 0.05;
   std::vector<EnvChange> environment;

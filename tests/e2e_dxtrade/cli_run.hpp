@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,13 @@ struct CliOptions {
 // private Secret Service session.
 ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
                       const CliOptions& options = {});
+
+// The requests of a sandbox request log that went to one path, in order.
+std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
+                                        const std::string& path);
+
+// Checks that a logged history request is a bodiless POST for a window from a
+// New York midnight until now.
+void expect_todays_history_window(const nlohmann::json& request);
 
 }  // namespace quorvane::testing

@@ -106,21 +106,9 @@ TEST(HistoryCli, PrintsThePushedOrdersOfTheDayAsTheOrdersTable) {
     }
 
     // One request for a window from a New York midnight until now.
-    std::vector<json> requests;
-    for (const json& request : run.sandbox->request_log()) {
-      if (request.value("path", "") == "/api/orders/historyToOrders") {
-        requests.push_back(request);
-      }
-    }
+    const auto requests = requests_to(run.sandbox->request_log(), "/api/orders/historyToOrders");
     ASSERT_EQ(requests.size(), 1u) << c.name;
-    EXPECT_EQ(requests[0].at("method"), "POST");
-    EXPECT_EQ(requests[0].at("body"), "");
-    const std::string query = requests[0].at("query");
-    const auto from = std::stoll(query.substr(query.find("from=") + 5));
-    const auto to = std::stoll(query.substr(query.find("&to=") + 4));
-    EXPECT_LE(from, to) << query;
-    EXPECT_LT(to - from, 25LL * 3600 * 1000) << query;
-    EXPECT_EQ(from % (3600 * 1000), 0) << query;
+    expect_todays_history_window(requests[0]);
   }
 }
 

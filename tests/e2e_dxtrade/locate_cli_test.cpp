@@ -2,7 +2,6 @@
 // requests, the pushed updates as lines or JSON, the exit statuses and the
 // journal's lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "cli_run.hpp"
+#include "config/temp_folder.hpp"
 #include "dxtrade/scenario.hpp"
 #include "sandbox_process.hpp"
 
@@ -19,46 +19,27 @@ namespace {
 
 using json = nlohmann::json;
 
-// A state folder of the test's own, so the journal lands there.
-class StateFolder {
- public:
-  StateFolder() {
-    std::string pattern =
-        (std::filesystem::path(::testing::TempDir()) / "quorvane-state-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
+// The test's own folder is the state folder, so the journal lands there.
+class LocateCli : public TempFolderTest {
+ protected:
+  ProcessResult run_locate(const SandboxProcess& sandbox,
+                           const std::vector<std::string>& arguments) {
+    CliOptions options;
+    options.command = "locate";
+    options.arguments = arguments;
+    options.environment = {{"XDG_STATE_HOME", folder_.string()}};
+    return run_cli(sandbox.base_url(), "id = \"DXP-1001\"", options);
   }
-  ~StateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  StateFolder(const StateFolder&) = delete;
-  StateFolder& operator=(const StateFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
 
   std::vector<json> journal() const {
     std::vector<json> lines;
-    std::ifstream file(path_ / "quorvane" / "journal.jsonl");
+    std::ifstream file(folder_ / "quorvane" / "journal.jsonl");
     for (std::string line; std::getline(file, line);) {
       lines.push_back(json::parse(line));
     }
     return lines;
   }
-
- private:
-  std::filesystem::path path_;
 };
-
-ProcessResult run_locate(const SandboxProcess& sandbox, const StateFolder& state,
-                         const std::vector<std::string>& arguments) {
-  CliOptions options;
-  options.command = "locate";
-  options.arguments = arguments;
-  options.environment = {{"XDG_STATE_HOME", state.path().string()}};
-  return run_cli(sandbox.base_url(), "id = \"DXP-1001\"", options);
-}
 
 // "METHOD path?query" of the locate requests, in order.
 std::vector<std::string> locate_requests(const SandboxProcess& sandbox) {
@@ -77,10 +58,9 @@ const std::string kExpiry = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)";
 
 // The sandbox offers the requested shares at 0.02 each; accepting fills the
 // locate, declining ends it.
-TEST(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
+TEST_F(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
   auto sandbox = SandboxProcess::start(json::object());
   ASSERT_TRUE(sandbox);
-  const StateFolder state;
   struct Case {
     std::vector<std::string> arguments;
     int exit_status;
@@ -134,7 +114,7 @@ TEST(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
   std::size_t journal_lines = 0;
   for (const Case& c : cases) {
     const std::string name = c.arguments.front() + " " + c.arguments.back();
-    const ProcessResult run = run_locate(*sandbox, state, c.arguments);
+    const ProcessResult run = run_locate(*sandbox, c.arguments);
     EXPECT_EQ(run.exit_status, c.exit_status) << name << "\n" << run.err;
     EXPECT_TRUE(std::regex_match(run.out, std::regex(c.out_pattern))) << name << "\n" << run.out;
     if (!c.err_part.empty()) {
@@ -145,9 +125,9 @@ TEST(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
     EXPECT_EQ(requests.back(), c.request) << name;
 
     // One more journal line per action, whatever its outcome.
-    const std::vector<json> journal = state.journal();
-    ASSERT_EQ(journal.size(), ++journal_lines) << name;
-    const json& line = journal.back();
+    const std::vector<json> lines = journal();
+    ASSERT_EQ(lines.size(), ++journal_lines) << name;
+    const json& line = lines.back();
     EXPECT_EQ(line.at("broker"), "dxtrade");
     EXPECT_EQ(line.at("account"), "DXP-1001");
     for (const auto& [key, value] : c.journal.items()) {
@@ -158,11 +138,10 @@ TEST(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
   }
 }
 
-TEST(LocateCli, JsonIsTheListOfTheLocatesUpdates) {
+TEST_F(LocateCli, JsonIsTheListOfTheLocatesUpdates) {
   auto sandbox = SandboxProcess::start(json::object());
   ASSERT_TRUE(sandbox);
-  const StateFolder state;
-  const ProcessResult run = run_locate(*sandbox, state, {"request", "TSLA", "30", "--json"});
+  const ProcessResult run = run_locate(*sandbox, {"request", "TSLA", "30", "--json"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const json updates = json::parse(run.out);
   ASSERT_EQ(updates.size(), 2u) << run.out;
@@ -178,22 +157,21 @@ TEST(LocateCli, JsonIsTheListOfTheLocatesUpdates) {
 
 // A platform that takes the request and pushes nothing: the locate was sent
 // but how it ends is not known (the window is 10 s scaled by 0.05).
-TEST(LocateCli, NoUpdateInTimeEndsWithOutcomeUnknown) {
+TEST_F(LocateCli, NoUpdateInTimeEndsWithOutcomeUnknown) {
   json dxtrade = sandbox::dxtrade::default_scenario();
   dxtrade["http_faults"] = {{"short_locate_issue", {{"status", 200}, {"body", "{}"}}}};
   auto sandbox = SandboxProcess::start({{"dxtrade", dxtrade}});
   ASSERT_TRUE(sandbox);
-  const StateFolder state;
-  const ProcessResult run = run_locate(*sandbox, state, {"request", "AAPL", "100"});
+  const ProcessResult run = run_locate(*sandbox, {"request", "AAPL", "100"});
   EXPECT_EQ(run.exit_status, 3) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("\nThe locate has not settled within 0.5 s; it may still change.\n"),
             std::string::npos)
       << run.err;
-  const std::vector<json> journal = state.journal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].at("outcome"), "no update");
-  EXPECT_TRUE(journal[0].at("error").is_null());
+  const std::vector<json> lines = journal();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].at("outcome"), "no update");
+  EXPECT_TRUE(lines[0].at("error").is_null());
 }
 
 }  // namespace

@@ -21,17 +21,6 @@ ProcessResult run_command(const SandboxProcess& sandbox, const std::vector<std::
   return run_cli(sandbox.base_url(), "id = \"DXP-1001\"", options);
 }
 
-// The requests the sandbox logged for one path, in order.
-std::vector<json> requests_to(const SandboxProcess& sandbox, const std::string& path) {
-  std::vector<json> found;
-  for (const json& request : sandbox.request_log()) {
-    if (request.value("path", "") == path) {
-      found.push_back(request);
-    }
-  }
-  return found;
-}
-
 std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) {
@@ -75,7 +64,7 @@ TEST(LookupsCli, SearchPrintsTheSuggestionsAsATable) {
                        // Outside input goes out as one query value.
                        {{"search", "a b&text=c"}, 0, "No instruments match a b&text=c.\n", ""},
                    });
-  const std::vector<json> searches = requests_to(*sandbox, "/api/suggest");
+  const std::vector<json> searches = requests_to(sandbox->request_log(), "/api/suggest");
   ASSERT_EQ(searches.size(), 3u);
   EXPECT_EQ(searches[0].at("method"), "GET");
   EXPECT_EQ(searches[0].at("query"), "text=a");
@@ -171,7 +160,7 @@ TEST(LookupsCli, InstrumentPrintsEveryFieldWithUnknownForTheAbsentOnes) {
            ""},
           {{"instrument", "NOPE"}, 1, "", "\nInstrument lookup failed: HTTP error: HTTP 404 from "},
       });
-  const std::vector<json> lookups = requests_to(*sandbox, "/api/instruments/info");
+  const std::vector<json> lookups = requests_to(sandbox->request_log(), "/api/instruments/info");
   ASSERT_EQ(lookups.size(), 3u);
   EXPECT_EQ(lookups[0].at("query"), "symbol=AAPL&timezoneOffset=-300&withExDividends=true");
 }
@@ -221,8 +210,8 @@ TEST(LookupsCli, QuotePrintsTheFirstPushedPricesOfEachSymbol) {
                                   ""},
                              });
   const std::vector<json> instruments =
-      requests_to(*sandbox, "/api/instruments/subscribeInstrumentSymbols");
-  const std::vector<json> market_data = requests_to(*sandbox, "/api/marketdata");
+      requests_to(sandbox->request_log(), "/api/instruments/subscribeInstrumentSymbols");
+  const std::vector<json> market_data = requests_to(sandbox->request_log(), "/api/marketdata");
   ASSERT_EQ(instruments.size(), 3u);
   ASSERT_EQ(market_data.size(), 3u);
   EXPECT_EQ(instruments[0].at("method"), "PUT");

@@ -75,9 +75,9 @@ std::string text_table(const std::vector<std::string>& headers,
       widths[column] = std::max(widths[column], char_count(row[column]));
     }
   }
-  std::size_t rule = 2 * (widths.size() - 1);
-  for (std::size_t width : widths) {
-    rule += width;
+  std::size_t rule = 0;
+  for (std::size_t column = 0; column < widths.size(); ++column) {
+    rule += (column > 0 ? 2 : 0) + widths[column];
   }
   std::string table = table_line(headers, widths) + std::string(rule, '-') + "\n";
   for (const auto& row : rows) {

@@ -55,9 +55,32 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
       {"QUORVANE_PRIVATE_BUS", std::nullopt},
       {"QUORVANE_DXTRADE_DELAY_SCALE", fmt::format("{}", options.delay_scale)}};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  return run_process(QUORVANE_SECRET_SERVICE_SCRIPT,
-                     {QUORVANE_CLI_PATH, "--config", config.string(), options.command}, environment,
-                     options.limit);
+  std::vector<std::string> arguments = {QUORVANE_CLI_PATH, "--config", config.string(),
+                                        options.command};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  return run_process(QUORVANE_SECRET_SERVICE_SCRIPT, arguments, environment, options.limit);
+}
+
+std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
+                                        const std::string& path) {
+  std::vector<nlohmann::json> found;
+  for (const nlohmann::json& request : request_log) {
+    if (request.value("path", "") == path) {
+      found.push_back(request);
+    }
+  }
+  return found;
+}
+
+void expect_todays_history_window(const nlohmann::json& request) {
+  EXPECT_EQ(request.at("method"), "POST");
+  EXPECT_EQ(request.at("body"), "");
+  const std::string query = request.at("query");
+  const auto from = std::stoll(query.substr(query.find("from=") + 5));
+  const auto to = std::stoll(query.substr(query.find("&to=") + 4));
+  EXPECT_LE(from, to) << query;
+  EXPECT_LT(to - from, 25LL * 3600 * 1000) << query;
+  EXPECT_EQ(from % (3600 * 1000), 0) << query;
 }
 
 }  // namespace quorvane::testing

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "main/connector_choice.hpp"
 #include "process_runner.hpp"
 
 namespace quorvane::testing {
@@ -59,8 +61,9 @@ TEST_F(MainFlowTest, MissingConfigFileEndsBeforeConnecting) {
 TEST_F(MainFlowTest, DefaultLocationNeedsAppdata) {
   for (const std::optional<std::string>& appdata :
        {std::optional<std::string>{}, std::optional<std::string>{""}}) {
-    const ProcessResult result =
-        run_process(QUORVANE_CLI_PATH, {"accounts"}, {{"APPDATA", appdata}});
+    const ProcessResult result = run_process(
+        QUORVANE_CLI_PATH, {"accounts"},
+        {{"APPDATA", appdata}, {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", std::nullopt}});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
@@ -68,14 +71,30 @@ TEST_F(MainFlowTest, DefaultLocationNeedsAppdata) {
   }
 }
 
-TEST_F(MainFlowTest, DefaultLocationIsUnderAppdata) {
-  std::filesystem::create_directories(folder_ / "quorvane");
-  write_config("quorvane/config.toml",
-               "[broker]\nbase_url = \"http://127.0.0.1:9/from-appdata\"\n");
-  const ProcessResult result =
-      run_process(QUORVANE_CLI_PATH, {"status"}, {{"APPDATA", folder_.string()}});
-  EXPECT_EQ(result.err.rfind("Connecting to http://127.0.0.1:9/from-appdata...\n", 0), 0)
-      << result.err;
+TEST_F(MainFlowTest, DefaultLocationIsUnderAppdataElseXdgConfigHomeElseHome) {
+  const std::string root = folder_.string();
+  const struct {
+    const char* folder;  // of quorvane/config.toml, under the test's folder
+    std::vector<EnvChange> environment;
+  } cases[] = {
+      {"appdata",
+       {{"APPDATA", root + "/appdata"}, {"XDG_CONFIG_HOME", root + "/xdg"}, {"HOME", root}}},
+      {"xdg", {{"APPDATA", std::nullopt}, {"XDG_CONFIG_HOME", root + "/xdg"}, {"HOME", root}}},
+      {".config", {{"APPDATA", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}, {"HOME", root}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::create_directories(folder_ / c.folder / "quorvane");
+    write_config(fmt::format("{}/quorvane/config.toml", c.folder),
+                 fmt::format("[broker]\nbase_url = \"http://127.0.0.1:9/{}\"\n", c.folder));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const ProcessResult result = run_process(QUORVANE_CLI_PATH, {"status"}, c.environment);
+    EXPECT_EQ(
+        result.err.rfind(fmt::format("Connecting to http://127.0.0.1:9/{}...\n", c.folder), 0), 0)
+        << result.err;
+  }
 }
 
 TEST_F(MainFlowTest, UnparsableConfigIsALoadError) {
@@ -114,6 +133,47 @@ TEST_F(MainFlowTest, ConnectFailureEndsEveryCommandWithStatusOne) {
       EXPECT_EQ(result.err.find("Connection failed: ", failure + 1), std::string::npos);
       EXPECT_EQ(result.err.find('\n', failure), result.err.size() - 1) << result.err;
     }
+  }
+}
+
+// Without a base_url an Interactive Brokers configuration names the gateway
+// it connects to.
+TEST_F(MainFlowTest, IbkrWithoutBaseUrlShowsTheGatewayAddress) {
+  const std::string gateway = fmt::format("127.0.0.1:{}", closed_loopback_port());
+  const std::string path = write_config(
+      "ibkr.toml",
+      fmt::format("[broker]\nbroker_type = \"ibkr\"\ngateway_address = \"{}\"\n", gateway));
+  const ProcessResult result = run_process(QUORVANE_CLI_PATH, {"-c", path, "status"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err.rfind(fmt::format("Connecting to {}...\n", gateway), 0), 0) << result.err;
+  EXPECT_NE(result.err.find(
+                "Connection failed: config error: Failed to connect to TWS/Gateway at " + gateway),
+            std::string::npos)
+      << result.err;
+}
+
+// The default gateway is only named here: a process run would reach
+// whatever listens on that well-known port.
+TEST(ConnectTargetTest, BaseUrlElseTheGatewayOfInteractiveBrokers) {
+  const auto config = [](BrokerType type, const char* base_url,
+                         std::optional<std::string> gateway) {
+    Config made;
+    made.broker.broker_type = type;
+    made.broker.base_url = base_url;
+    made.broker.gateway_address = std::move(gateway);
+    return made;
+  };
+  const struct {
+    Config config;
+    const char* shown;
+  } cases[] = {
+      {config(BrokerType::DxTrade, "https://dx.example", std::nullopt), "https://dx.example"},
+      {config(BrokerType::Ibkr, "https://dx.example", "127.0.0.1:7497"), "https://dx.example"},
+      {config(BrokerType::Ibkr, "", "127.0.0.1:7497"), "127.0.0.1:7497"},
+      {config(BrokerType::Ibkr, "", std::nullopt), "127.0.0.1:4002"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(connect_target(c.config), c.shown);
   }
 }
 

@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "config/config.hpp"
 #include "config/config_reader.hpp"
 #include "fake_credential_store.hpp"
@@ -50,23 +56,93 @@ TEST_F(ConfigLoadingTest, FileErrors) {
   }
 }
 
-TEST_F(ConfigLoadingTest, DefaultPathIsUnderAppdata) {
-  ::setenv("APPDATA", folder_.c_str(), 1);
-  auto path = default_config_path();
-  ASSERT_TRUE(path.ok());
-  EXPECT_EQ(*path, folder_ / "quorvane" / "config.toml");
+// Sets or unsets the three variables that place the default file, and puts
+// back what the process had.
+class FolderVariables {
+ public:
+  FolderVariables(std::optional<std::string> appdata, std::optional<std::string> xdg_config_home,
+                  std::optional<std::string> home) {
+    set("APPDATA", appdata);
+    set("XDG_CONFIG_HOME", xdg_config_home);
+    set("HOME", home);
+  }
+  ~FolderVariables() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  FolderVariables(const FolderVariables&) = delete;
+  FolderVariables& operator=(const FolderVariables&) = delete;
 
-  std::filesystem::create_directories(folder_ / "quorvane");
-  write("quorvane/config.toml", "[broker]\nbase_url = \"from-appdata\"\n");
-  FakeCredentialStore store;
-  auto config = load_config(std::nullopt, store);
-  ASSERT_TRUE(config.ok()) << config.error().display();
-  EXPECT_EQ(config->broker.base_url, "from-appdata");
+ private:
+  void set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
-  ::unsetenv("APPDATA");
-  config = load_config(std::nullopt, store);
-  ASSERT_FALSE(config.ok());
-  EXPECT_EQ(config.error(), BrokerError::config("Cannot determine APPDATA directory"));
+TEST_F(ConfigLoadingTest, DefaultPathFollowsAppdataThenXdgConfigHomeThenHome) {
+  const auto none = std::nullopt;
+  const std::string appdata = "/users/ann/AppData/Roaming";
+  const std::string xdg = "/users/ann/xdg";
+  const std::string home = "/users/ann";
+  const struct {
+    const char* name;
+    std::optional<std::string> appdata, xdg_config_home, home;
+    std::optional<std::string> folder;  // none: the error
+  } cases[] = {
+      {"APPDATA first", appdata, xdg, home, appdata},
+      {"empty APPDATA", "", xdg, home, xdg},
+      {"no APPDATA", none, xdg, none, xdg},
+      {"relative XDG_CONFIG_HOME", none, "rel/xdg", home, home + "/.config"},
+      {"empty XDG_CONFIG_HOME", none, "", home, home + "/.config"},
+      {"HOME alone", none, none, home, home + "/.config"},
+      {"nothing", none, none, none, none},
+      {"empty ones", "", "", "", none},
+      {"only a relative XDG_CONFIG_HOME", none, "rel/xdg", none, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderVariables variables(c.appdata, c.xdg_config_home, c.home);
+    auto path = default_config_path();
+    if (c.folder) {
+      ASSERT_TRUE(path.ok()) << path.error().display();
+      EXPECT_EQ(*path, std::filesystem::path(*c.folder) / "quorvane" / "config.toml");
+    } else {
+      ASSERT_FALSE(path.ok());
+      EXPECT_EQ(path.error(), BrokerError::config("Cannot determine APPDATA directory"));
+    }
+  }
+}
+
+TEST_F(ConfigLoadingTest, LoadsTheDefaultFileUnderAppdataOrXdgConfigHome) {
+  std::filesystem::create_directories(folder_ / "appdata" / "quorvane");
+  std::filesystem::create_directories(folder_ / "xdg" / "quorvane");
+  write("appdata/quorvane/config.toml", "[broker]\nbase_url = \"from-appdata\"\n");
+  write("xdg/quorvane/config.toml", "[broker]\nbase_url = \"from-xdg\"\n");
+  const std::string appdata = (folder_ / "appdata").string();
+  const std::string xdg = (folder_ / "xdg").string();
+  const struct {
+    std::optional<std::string> appdata;
+    const char* base_url;
+  } cases[] = {{appdata, "from-appdata"}, {std::nullopt, "from-xdg"}};
+  for (const auto& c : cases) {
+    FolderVariables variables(c.appdata, xdg, "/nonexistent");
+    FakeCredentialStore store;
+    auto config = load_config(std::nullopt, store);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_EQ(config->broker.base_url, c.base_url);
+  }
 }
 
 // The shipped example must load, say nothing new and carry no credentials.

@@ -28,6 +28,9 @@ TEST(ConfigReaderTest, FilesToValues) {
 
   Config ibkr = config_with("u");
   ibkr.broker.broker_type = BrokerType::Ibkr;
+  Config ibkr_gateway_only = config_with("");
+  ibkr_gateway_only.broker.broker_type = BrokerType::Ibkr;
+  ibkr_gateway_only.broker.gateway_address = "127.0.0.1:7497";
   Config max_id = config_with("u");
   max_id.broker.client_id = 2147483647;
   Config min_id = config_with("u");
@@ -69,6 +72,8 @@ price_offset = 2.0
        full},
       {"hotkeys = []\n[broker]\nbase_url = \"u\"\n", no_hotkeys},
       {"[broker]\nbroker_type = \"ibkr\"\nbase_url = \"u\"\n", ibkr},
+      {"[broker]\nbroker_type = \"ibkr\"\ngateway_address = \"127.0.0.1:7497\"\n",
+       ibkr_gateway_only},
       {"[broker]\nbase_url = \"u\"\nclient_id = 2147483647\n", max_id},
       {"[broker]\nbase_url = \"u\"\nclient_id = -2147483648\n", min_id},
       {"[broker]\nbase_url = \"u\"\n[tui]\nrefresh_ms = 9223372036854775807\n", big_refresh},
@@ -106,7 +111,10 @@ TEST(ConfigReaderTest, FilesToErrors) {
       {"[broker]\nbroker_type = \"DxTrade\"\nbase_url = \"u\"\n",
        "unknown variant `DxTrade`, expected `dxtrade` or `ibkr` at line 2, column 15"},
       {"theme = \"dark\"\n", "missing field `broker` at line 1, column 1"},
-      {"[broker]\nbroker_type = \"ibkr\"\n", "missing field `base_url` at line 1, column 1"},
+      {"[broker]\n", "missing field `base_url` at line 1, column 1"},
+      {"[broker]\nbroker_type = \"dxtrade\"\n", "missing field `base_url` at line 1, column 1"},
+      {"[broker]\nbroker_type = \"ibkr\"\nbase_url = 5\n",
+       "invalid type for `base_url`: expected a string, found integer at line 3, column 12"},
       {"[broker]\nbase_url = \"u\"\n[[hotkeys]]\naction = \"a\"\n",
        "missing field `key` at line 3, column 1"},
       {"[broker]\nbase_url = \"u\"\n[[hotkeys]]\nkey = \"k\"\n",

@@ -100,6 +100,29 @@ TEST(ConfigWriterTest, WrittenTextReadsBackAsTheSameConfig) {
   }
 }
 
+TEST(ConfigWriterTest, EmptyBaseUrlIsLeftOutOnlyForIbkr) {
+  const struct {
+    BrokerType type;
+    const char* base_url;
+    const char* broker_table;
+  } cases[] = {
+      {BrokerType::Ibkr, "", "[broker]\nbroker_type = \"ibkr\"\n\n"},
+      {BrokerType::Ibkr, "u", "[broker]\nbroker_type = \"ibkr\"\nbase_url = \"u\"\n\n"},
+      {BrokerType::DxTrade, "", "[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"\"\n\n"},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    config.broker.broker_type = c.type;
+    config.broker.base_url = c.base_url;
+    const std::string text = write_config_toml(config);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(c.broker_table), std::string::npos);
+    auto again = read_config_toml(text);
+    ASSERT_TRUE(again.ok()) << again.error().display();
+    EXPECT_EQ(*again, config);
+  }
+}
+
 TEST(ConfigWriterTest, FloatsKeepTheirShortestForm) {
   Config config;
   config.broker.base_url = "u";

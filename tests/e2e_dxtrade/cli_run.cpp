@@ -62,4 +62,26 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
                      options.terminal_input);
 }
 
+std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
+                                        const std::string& path) {
+  std::vector<nlohmann::json> found;
+  for (const nlohmann::json& request : request_log) {
+    if (request.value("path", "") == path) {
+      found.push_back(request);
+    }
+  }
+  return found;
+}
+
+void expect_todays_history_window(const nlohmann::json& request) {
+  EXPECT_EQ(request.at("method"), "POST");
+  EXPECT_EQ(request.at("body"), "");
+  const std::string query = request.at("query");
+  const auto from = std::stoll(query.substr(query.find("from=") + 5));
+  const auto to = std::stoll(query.substr(query.find("&to=") + 4));
+  EXPECT_LE(from, to) << query;
+  EXPECT_LT(to - from, 25LL * 3600 * 1000) << query;
+  EXPECT_EQ(from % (3600 * 1000), 0) << query;
+}
+
 }  // namespace quorvane::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ std::string dxtrade_config(const std::string& base_url, const std::string& accou
 
 struct CliOptions {
   std::string command = "status";
-  std::vector<std::string> arguments;  // after the command
+  // After the command: its arguments and options ("--json" among them).
+  std::vector<std::string> arguments;
   // Multiplies every DXtrade protocol wait; 1 keeps the real ones.
   double delay_scale = 0.05;
   std::vector<EnvChange> environment;
@@ -28,5 +30,13 @@ struct CliOptions {
 // private Secret Service session.
 ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
                       const CliOptions& options = {});
+
+// The requests of a sandbox request log that went to one path, in order.
+std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
+                                        const std::string& path);
+
+// Checks that a logged history request is a bodiless POST for a window from a
+// New York midnight until now.
+void expect_todays_history_window(const nlohmann::json& request);
 
 }  // namespace quorvane::testing

@@ -42,15 +42,8 @@ struct OrderRun {
 
   std::filesystem::path state_home() const { return sandbox->folder() / "state"; }
 
-  // The requests to one path, in order.
   std::vector<json> requests_to(const std::string& path) const {
-    std::vector<json> found;
-    for (const json& request : sandbox->request_log()) {
-      if (request.at("path") == path) {
-        found.push_back(request);
-      }
-    }
-    return found;
+    return testing::requests_to(sandbox->request_log(), path);
   }
   bool error_has(const std::string& line) const {
     return cli.err.find(line + "\n") != std::string::npos;

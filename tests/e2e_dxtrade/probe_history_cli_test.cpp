@@ -106,21 +106,10 @@ TEST(ProbeHistoryCli, DumpsWhatTheSandboxPushesAfterTheRequest) {
         << run.err;
 
     // One history request for a window that starts at a midnight and ends now.
-    std::vector<json> history_requests;
-    for (const auto& request : sandbox->request_log()) {
-      if (request.at("path") == "/api/orders/historyToOrders") {
-        history_requests.push_back(request);
-      }
-    }
+    const auto history_requests =
+        requests_to(sandbox->request_log(), "/api/orders/historyToOrders");
     ASSERT_EQ(history_requests.size(), 1u) << c.name;
-    EXPECT_EQ(history_requests[0].at("method"), "POST");
-    EXPECT_EQ(history_requests[0].at("body"), "");
-    const std::string query = history_requests[0].at("query");
-    const auto from = std::stoll(query.substr(query.find("from=") + 5));
-    const auto to = std::stoll(query.substr(query.find("&to=") + 4));
-    EXPECT_LE(from, to) << query;
-    EXPECT_LT(to - from, 25LL * 3600 * 1000) << query;
-    EXPECT_EQ(from % (3600 * 1000), 0) << query;
+    expect_todays_history_window(history_requests[0]);
   }
 }
 

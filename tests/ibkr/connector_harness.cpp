@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+#include <thread>
+
 #include "ibkr/ibkr_broker.hpp"
 
 namespace quorvane::ibkr::testing {
@@ -66,6 +69,31 @@ std::vector<std::string> requests_of(const RunningGateway& gateway, int connecti
     }
   }
   return names;
+}
+
+std::vector<nlohmann::json> logged(const RunningGateway& gateway, const std::string& request,
+                                   std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    std::vector<nlohmann::json> fields;
+    for (const nlohmann::json& entry : gateway.logged_requests()) {
+      if (entry.at("request") == request) {
+        fields.push_back(entry.at("fields"));
+      }
+    }
+    if (fields.size() >= count || std::chrono::steady_clock::now() > deadline) {
+      return fields;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+BrokerConnection connect_to(const RunningGateway& gateway) {
+  auto connection = connect(config_for(gateway), fast_settings());
+  if (!connection) {
+    throw std::runtime_error(connection.error().display());
+  }
+  return std::move(connection).value();
 }
 
 bool drain_until_closed(ChannelReceiver<BrokerEvent>& events, std::vector<BrokerEvent>& taken,

@@ -35,6 +35,14 @@ Config config_for(const RunningGateway& gateway, int client_id = 500);
 // gateway), in arrival order.
 std::vector<std::string> requests_of(const RunningGateway& gateway, int connection);
 
+// The fields of every `request` logged so far, waiting up to 5 s for at least
+// `count` of them: placements are sent without waiting for the gateway.
+std::vector<nlohmann::json> logged(const RunningGateway& gateway, const std::string& request,
+                                   std::size_t count = 0);
+
+// A connection to `gateway` with fast settings; throws when it fails.
+BrokerConnection connect_to(const RunningGateway& gateway);
+
 // What the code under test writes to stderr between start and finish; its
 // threads write there too.
 class StderrCapture {

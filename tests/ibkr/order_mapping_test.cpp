@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ibkr/contract_mapping.hpp"
+#include "ibkr/order_notices.hpp"
 
 namespace quorvane::ibkr {
 namespace {
@@ -32,6 +33,7 @@ TEST(IbkrOrderMappingTest, VocabularyTables) {
       {time_in_force_from_tws, "GTC", "GTC"},
       {time_in_force_from_tws, "IOC", "IOC"},
       {time_in_force_from_tws, "GTD", "GTD"},
+      {time_in_force_from_tws, "FOK", "FOK"},
       {time_in_force_from_tws, "OPG", "DAY"},
       {time_in_force_from_tws, "DAY", "DAY"},
       {side_from_tws, "BUY", "BUY"},
@@ -58,7 +60,7 @@ TEST(IbkrOrderMappingTest, VocabularyTablesTowardsTws) {
       {time_in_force_to_tws, "GTC", "GTC"},
       {time_in_force_to_tws, "IOC", "IOC"},
       {time_in_force_to_tws, "DAY", "DAY"},
-      {time_in_force_to_tws, "FOK", "DAY"},
+      {time_in_force_to_tws, "FOK", "FOK"},
       {time_in_force_to_tws, "GTD", "DAY"},
       {time_in_force_to_tws, "gtc", "DAY"},
   };
@@ -213,6 +215,26 @@ tws::OpenOrder limit_order() {
   open.order.account = "DU123";
   open.orderState.status = "PreSubmitted";
   return open;
+}
+
+// An error TWS sends while the order keeps working must not read as a
+// rejection: the user would be told nothing is working and might send again.
+TEST(IbkrOrderNoticesTest, OnlyRefusingCodesMarkAnOrderRejected) {
+  const struct {
+    int code;
+    bool error;
+    bool refuses;
+  } cases[] = {
+      {201, true, true},     {200, true, true},   {110, true, true},   {103, true, true},
+      {10349, true, false},  {463, true, false},  {399, false, false}, {404, false, false},
+      {2109, false, false},  {202, false, false}, {161, false, false}, {10147, false, false},
+      {10148, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(is_order_error(c.code), c.error);
+    EXPECT_EQ(refuses_the_order(c.code), c.refuses);
+  }
 }
 
 TEST(IbkrOrderMappingTest, BuildsFromOpenOrderAlone) {

@@ -36,33 +36,6 @@ json orders_scenario() {
   return scenario;
 }
 
-// The fields of every `request` logged so far, waiting up to 5 s for at least
-// `count` of them: placements are sent without waiting for the gateway.
-std::vector<json> logged(const RunningGateway& gateway, const std::string& request,
-                         std::size_t count = 0) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (true) {
-    std::vector<json> fields;
-    for (const json& entry : gateway.logged_requests()) {
-      if (entry.at("request") == request) {
-        fields.push_back(entry.at("fields"));
-      }
-    }
-    if (fields.size() >= count || std::chrono::steady_clock::now() > deadline) {
-      return fields;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-BrokerConnection connect_to(const RunningGateway& gateway) {
-  auto connection = connect(config_for(gateway), fast_settings());
-  if (!connection) {
-    throw std::runtime_error(connection.error().display());
-  }
-  return std::move(connection).value();
-}
-
 // Fields of the plain stock limit order and of its cancel, per server version.
 std::size_t place_order_fields(int version) {
   if (version == 176) {
@@ -136,7 +109,7 @@ TEST(IbkrOrdersTest, PlaceOrderMapsSideTypeAndTimeInForceAndCountsIds) {
     return std::vector<std::string>(fields.begin() + 16, fields.begin() + 22);
   };
   EXPECT_EQ(order_fields(place[0]),
-            (std::vector<std::string>{"SELL", "3", "LMT", "411.25", "", "DAY"}));
+            (std::vector<std::string>{"SELL", "3", "LMT", "411.25", "", "FOK"}));
   EXPECT_EQ(order_fields(place[1]), (std::vector<std::string>{"BUY", "2", "MKT", "", "", "GTC"}));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "commands/command_waits.hpp"
 #include "commands/order_acknowledgement.hpp"
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
@@ -41,7 +42,7 @@ CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>
                          std::chrono::milliseconds wait) {
   if (!ended) {
     return {"unknown",
-            fmt::format("Cancel of order {} requested; not confirmed within {} s: check "
+            fmt::format("Cancel of order {} requested; not confirmed within {}: check "
                         "`quorvane-cli orders`.",
                         order_id, seconds_text(wait)),
             kExitOutcomeUnknown};

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <variant>
 
+#include "commands/command_waits.hpp"
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
@@ -92,8 +93,8 @@ int close_by_code(CommandContext& context, const Position& position) {
   print_result(
       context,
       closed ? fmt::format("Position {} in {} closed", code, symbol)
-             : fmt::format("Close of position {} in {} requested; not confirmed within {} "
-                           "s: check `quorvane-cli positions`.",
+             : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
+                           "check `quorvane-cli positions`.",
                            code, symbol, seconds_text(wait)),
       {{"position_code", code}, {"symbol", symbol}, {"reply", *reply}, {"outcome", entry.outcome}});
   context.journal.append(entry);

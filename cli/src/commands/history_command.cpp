@@ -1,12 +1,111 @@
 #include "commands/history_command.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <variant>
+#include <vector>
+
+#include "commands/follow_start.hpp"
 #include "main/exit_status.hpp"
+#include "main/reports.hpp"
+#include "output/record_json_output.hpp"
+#include "time/new_york_day.hpp"
 
 namespace quorvane {
 
+namespace {
+
+using Clock = EventFollower::Clock;
+
+// Takes what the stream already carries before the request goes out: until
+// it has been quiet for a moment, or for a bounded time on a busy stream.
+// Pushes queued on the socket since connect (the account switch sends the
+// current order list) reach the reader thread only once it runs; a plain
+// drain would miss them and take that list for the history.
+void settle(EventFollower& follower) {
+  const Clock::time_point latest = Clock::now() + kHistorySettleMost;
+  const auto any_event = [](const BrokerEvent&, const BrokerState&) { return true; };
+  while (Clock::now() < latest &&
+         follower.follow_until(std::min(latest, Clock::now() + kHistorySettleQuiet), any_event) ==
+             EventFollower::Outcome::Done) {
+  }
+}
+
+// What the history request brought: the orders of the pushed lists for the
+// current account, whether any list came at all, and whether the stream
+// ended first.
+struct PushedHistory {
+  std::vector<Order> orders;
+  bool arrived = false;
+  bool closed = false;
+};
+
+// Follows until the first order list has arrived, then for as long as
+// further lists keep coming within the grace of each other, never past the
+// window.
+PushedHistory collect_history(EventFollower& follower, std::chrono::milliseconds window) {
+  const Clock::time_point deadline = Clock::now() + window;
+  PushedHistory history;
+  const auto take_list = [&](const BrokerEvent& event, const BrokerState& state) {
+    const auto* pushed = std::get_if<event::Orders>(&event);
+    if (pushed == nullptr || !is_current_account(state, pushed->account_id)) {
+      return false;
+    }
+    history.orders.insert(history.orders.end(), pushed->orders.begin(), pushed->orders.end());
+    history.arrived = true;
+    return true;
+  };
+  EventFollower::Outcome outcome = follower.follow_until(deadline, take_list);
+  while (outcome == EventFollower::Outcome::Done) {
+    outcome = follower.follow_until(std::min(deadline, Clock::now() + kHistoryGrace), take_list);
+  }
+  history.closed = outcome == EventFollower::Outcome::Closed;
+  return history;
+}
+
+}  // namespace
+
 int run_history(CommandContext& context) {
-  context.err << "not built yet\n";
-  return kExitFailure;
+  BrokerConnection& connection = context.connection;
+  if (connection.broker->broker_name() != "dxtrade") {
+    context.err << "Order history is offered for DXtrade only.\n";
+    return kExitFailure;
+  }
+  const auto waits = command_waits_or_report(context.err);
+  if (!waits) {
+    return kExitFailure;
+  }
+  auto window = current_new_york_day_window();
+  if (!window) {
+    context.err << window.error().message() << '\n';
+    return kExitFailure;
+  }
+  auto follower = start_following(connection, context.err);
+  if (!follower) {
+    return kExitFailure;
+  }
+  settle(*follower);
+  if (auto sent = connection.broker->request_order_history(window->from_ms, window->to_ms); !sent) {
+    context.err << fmt::format("History request failed: {}\n", sent.error().display());
+    return kExitFailure;
+  }
+
+  const PushedHistory history = collect_history(*follower, waits->history_window);
+  if (!history.arrived) {
+    context.err << (history.closed ? "The push stream closed before the order history arrived.\n"
+                                   : fmt::format("No order history arrived within {}.\n",
+                                                 seconds_text(waits->history_window)));
+    return kExitFailure;
+  }
+  if (context.cli.json) {
+    write_json_document(history.orders, context.out);
+  } else if (history.orders.empty()) {
+    context.out << "No orders today.\n";
+  } else {
+    print_order_table(history.orders, context.out);
+  }
+  return kExitSuccess;
 }
 
 }  // namespace quorvane

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "commands/command_waits.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -79,10 +81,6 @@ std::string amount_text(std::optional<double> amount) {
   return (negative ? "-" : "") + grouped + digits.substr(whole);
 }
 
-std::string seconds_text(std::chrono::milliseconds wait) {
-  return fmt::format("{}", static_cast<double>(wait.count()) / 1000.0);
-}
-
 bool is_live_account(const BrokerState& state) {
   return !(state.current_account && state.current_account->paper_money.value_or(false));
 }
@@ -127,7 +125,7 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
   const std::string id = order_id_text(acknowledgement, receipt);
   if (acknowledgement.outcome == OrderOutcome::Unknown || !acknowledgement.order) {
     return fmt::format(
-        "Order {} sent; no acknowledgement within {} s. It may be working: check "
+        "Order {} sent; no acknowledgement within {}. It may be working: check "
         "`quorvane-cli orders`.",
         id, seconds_text(wait));
   }

@@ -19,8 +19,6 @@ std::string quantity_text(double quantity);
 std::string price_text(double price);
 // A money figure with thousands separators ("1,500.00"), or "unknown".
 std::string amount_text(std::optional<double> amount);
-// Seconds of a wait: "10", "2.5".
-std::string seconds_text(std::chrono::milliseconds wait);
 // "account DXP-1001 (Paper)"; an account without the paper flag is live.
 std::string account_text(const BrokerState& state);
 // Whether the current account trades real money.

@@ -1,27 +1,77 @@
 #include "commands/report_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "main/exit_status.hpp"
 #include "main/reports.hpp"
+#include "output/record_json_output.hpp"
 
 namespace quorvane {
 
+namespace {
+
+using nlohmann::json;
+
+template <typename Record>
+json record_or_null(const std::optional<Record>& record) {
+  return record ? json(*record) : json(nullptr);
+}
+
+json status_document(const BrokerState& state) {
+  return {
+      {"account", record_or_null(state.current_account)},
+      {"metrics", record_or_null(state.metrics)},
+      {"positions", state.positions.size()},
+      {"orders", state.orders.size()},
+  };
+}
+
+json accounts_document(const BrokerState& state) {
+  const std::optional<std::string> current_id = current_account_id(state);
+  json accounts = json::array();
+  for (const Account& account : state.accounts) {
+    json entry = account;
+    entry["current"] = current_id == account.id;
+    accounts.push_back(std::move(entry));
+  }
+  return accounts;
+}
+
+}  // namespace
+
 int run_status(CommandContext& context) {
-  print_status(context.connection.state, context.out);
+  if (context.cli.json) {
+    write_json_document(status_document(context.connection.state), context.out);
+  } else {
+    print_status(context.connection.state, context.out);
+  }
   return kExitSuccess;
 }
 
 int run_positions(CommandContext& context) {
-  print_positions(context.connection.state, context.out);
+  if (context.cli.json) {
+    write_json_document(context.connection.state.positions, context.out);
+  } else {
+    print_positions(context.connection.state, context.out);
+  }
   return kExitSuccess;
 }
 
 int run_orders(CommandContext& context) {
-  print_orders(context.connection.state, context.out);
+  if (context.cli.json) {
+    write_json_document(context.connection.state.orders, context.out);
+  } else {
+    print_orders(context.connection.state, context.out);
+  }
   return kExitSuccess;
 }
 
 int run_accounts(CommandContext& context) {
-  print_accounts(context.connection.state, context.out);
+  if (context.cli.json) {
+    write_json_document(accounts_document(context.connection.state), context.out);
+  } else {
+    print_accounts(context.connection.state, context.out);
+  }
   return kExitSuccess;
 }
 

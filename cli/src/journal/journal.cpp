@@ -7,28 +7,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "config/file_descriptor.hpp"
+#include "config/user_folders.hpp"
 
 namespace quorvane {
 
 namespace {
-
-// An unset or empty variable, or (for the XDG one) a relative path, does not count.
-std::optional<std::filesystem::path> directory_from(const char* name, bool must_be_absolute) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') {
-    return std::nullopt;
-  }
-  std::filesystem::path path(value);
-  if (must_be_absolute && !path.is_absolute()) {
-    return std::nullopt;
-  }
-  return path;
-}
 
 std::string utc_now_text() {
   return date::format(
@@ -42,10 +29,10 @@ std::string system_error_text(int error) {
 }  // namespace
 
 Result<std::filesystem::path> default_journal_path() {
-  if (auto state = directory_from("XDG_STATE_HOME", true)) {
+  if (auto state = folder_from_environment("XDG_STATE_HOME", PathRule::AbsoluteOnly)) {
     return *state / "quorvane" / "journal.jsonl";
   }
-  if (auto home = directory_from("HOME", false)) {
+  if (auto home = folder_from_environment("HOME", PathRule::AnyPath)) {
     return *home / ".local" / "state" / "quorvane" / "journal.jsonl";
   }
   return BrokerError::config("Cannot determine the state directory: HOME is not set");

@@ -1,6 +1,7 @@
 #include "main/connector_choice.hpp"
 
 #include "dxtrade/auth/dxtrade_connect.hpp"
+#include "ibkr/gateway_address.hpp"
 #include "ibkr/ibkr_broker.hpp"
 
 namespace quorvane {
@@ -10,6 +11,13 @@ Result<BrokerConnection> connect_broker(const Config& config) {
     return ibkr::connect(config);
   }
   return connect_dxtrade(config);
+}
+
+std::string connect_target(const Config& config) {
+  if (config.broker.broker_type == BrokerType::Ibkr && config.broker.base_url.empty()) {
+    return ibkr::gateway_address(config.broker);
+  }
+  return config.broker.base_url;
 }
 
 }  // namespace quorvane

@@ -83,7 +83,7 @@ int run_quorvane_cli(int argc, const char* const* argv) {
     return kExitFailure;
   }
 
-  std::cerr << fmt::format("Connecting to {}...\n", config->broker.base_url);
+  std::cerr << fmt::format("Connecting to {}...\n", connect_target(*config));
   auto connection = [&] {
     const ProgressLine progress("Connecting");
     return connect_broker(*config);

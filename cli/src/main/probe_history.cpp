@@ -6,7 +6,6 @@
 
 #include "dxtrade/auth/connect_settings.hpp"
 #include "main/history_listen.hpp"
-#include "time/local_instant.hpp"
 #include "time/new_york_day.hpp"
 
 namespace quorvane {
@@ -25,14 +24,6 @@ void list_handshake_orders(const BrokerState& state, std::ostream& err) {
     err << fmt::format("  [handshake] {} {} chain={}\n", or_unknown(order.instrument),
                        or_unknown(order.status), or_unknown(order.orderChainId));
   }
-}
-
-Result<DayWindow> todays_window() {
-  auto now = local_instant(std::chrono::system_clock::now());
-  if (!now) {
-    return std::move(now).error();
-  }
-  return new_york_day_window(*now);
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ int run_probe_history(BrokerConnection& connection, const ProbeSettings& setting
   }
   drain_waiting_events(stream->events, err);
 
-  auto window = todays_window();
+  auto window = current_new_york_day_window();
   if (!window) {
     err << window.error().message() << '\n';
     return kFailureStatus;

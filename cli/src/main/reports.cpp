@@ -2,53 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/text_columns.hpp"
+
 namespace quorvane {
 
 namespace {
-
-// Characters (code points) of UTF-8 text: field widths count characters, not
-// bytes and not terminal columns.
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (char byte : text) {
-    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-std::string padding(std::string_view text, std::size_t width) {
-  const std::size_t length = char_count(text);
-  return std::string(length < width ? width - length : 0, ' ');
-}
-
-std::string align_left(std::string_view text, std::size_t width) {
-  return std::string(text) + padding(text, width);
-}
-
-std::string align_right(std::string_view text, std::size_t width) {
-  return padding(text, width) + std::string(text);
-}
-
-// A number with a fixed count of decimals; absent values print as 0.
-std::string fixed(std::optional<double> value, int decimals) {
-  const double number = value.value_or(0.0);
-  if (std::isnan(number)) {
-    return "NaN";
-  }
-  return fmt::format("{:.{}f}", number, decimals);
-}
-
-std::string_view text_or_unknown(const std::optional<std::string>& text) {
-  return text ? std::string_view(*text) : std::string_view("?");
-}
 
 std::string_view position_symbol(const Position& position) {
   if (position.symbol) {
@@ -117,15 +80,11 @@ void print_positions(const BrokerState& state, std::ostream& out) {
   out << report;
 }
 
-void print_orders(const BrokerState& state, std::ostream& out) {
-  if (state.orders.empty()) {
-    out << "No pending orders.\n";
-    return;
-  }
+void print_order_table(const std::vector<Order>& orders, std::ostream& out) {
   std::string report = fmt::format("{:<10} {:>6} {:>8} {:>8} {:>10} {:>10}\n", "Symbol", "Side",
                                    "Type", "Qty", "Price", "Status");
   report += std::string(58, '-') + "\n";
-  for (const Order& order : state.orders) {
+  for (const Order& order : orders) {
     // Orders without legs (those of Interactive Brokers) carry their own
     // quantity and limit price.
     const OrderLeg* leg = first_leg(order);
@@ -138,6 +97,14 @@ void print_orders(const BrokerState& state, std::ostream& out) {
                           align_right(text_or_unknown(order.status), 10));
   }
   out << report;
+}
+
+void print_orders(const BrokerState& state, std::ostream& out) {
+  if (state.orders.empty()) {
+    out << "No pending orders.\n";
+    return;
+  }
+  print_order_table(state.orders, out);
 }
 
 void print_accounts(const BrokerState& state, std::ostream& out) {

@@ -17,12 +17,13 @@ class Broker {
  public:
   virtual ~Broker() = default;
 
+  // submit_order's reply alone, so that both ways of placing share one path.
   virtual Result<std::string> place_order(const std::string& symbol, const std::string& side,
                                           const std::string& order_type, double quantity,
                                           std::optional<double> limit_price,
                                           const std::string& time_in_force,
                                           const std::optional<std::string>& position_effect,
-                                          const std::optional<std::string>& instrument_id) = 0;
+                                          const std::optional<std::string>& instrument_id);
   virtual Result<std::string> cancel_order(const std::string& account_id,
                                            const std::string& order_id) = 0;
   virtual Result<std::string> close_position(const std::string& position_code,

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
 #include "config/config_reader.hpp"
 #include "config/credential_migration.hpp"
+#include "config/user_folders.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -64,12 +64,20 @@ std::vector<HotkeyBinding> default_hotkeys() {
 }
 
 Result<std::filesystem::path> default_config_path() {
-  // An empty value would silently mean the current directory.
-  const char* appdata = std::getenv("APPDATA");
-  if (appdata == nullptr || *appdata == '\0') {
+  std::optional<std::filesystem::path> folder =
+      folder_from_environment("APPDATA", PathRule::AnyPath);
+  if (!folder) {
+    folder = folder_from_environment("XDG_CONFIG_HOME", PathRule::AbsoluteOnly);
+  }
+  if (!folder) {
+    if (auto home = folder_from_environment("HOME", PathRule::AnyPath)) {
+      folder = *home / ".config";
+    }
+  }
+  if (!folder) {
     return BrokerError::config("Cannot determine APPDATA directory");
   }
-  return std::filesystem::path(appdata) / "quorvane" / "config.toml";
+  return *folder / "quorvane" / "config.toml";
 }
 
 Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store) {

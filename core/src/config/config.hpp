@@ -14,6 +14,7 @@ enum class BrokerType { DxTrade, Ibkr };
 
 struct BrokerConfig {
   BrokerType broker_type = BrokerType::DxTrade;
+  // Required for DXtrade; empty when an Interactive Brokers file has none.
   std::string base_url;
   std::optional<std::string> gateway_address;
   std::optional<std::int32_t> client_id;
@@ -54,7 +55,9 @@ struct Config {
 
 std::vector<HotkeyBinding> default_hotkeys();
 
-// $APPDATA/quorvane/config.toml
+// quorvane/config.toml under the user's configuration folder: $APPDATA
+// when it is set and not empty, else $XDG_CONFIG_HOME when it is an absolute
+// path, else $HOME/.config. Fails when none of them is usable.
 Result<std::filesystem::path> default_config_path();
 
 class CredentialStore;

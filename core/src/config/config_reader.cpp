@@ -150,7 +150,15 @@ class TableReader {
 std::optional<BrokerError> read_broker(const toml::table& table, BrokerConfig& out) {
   TableReader reader(table);
   reader.broker_type(out.broker_type);
-  reader.required_string("base_url", out.base_url);
+  // Interactive Brokers is reached through gateway_address; a base_url is
+  // then only what the start-up line shows.
+  if (out.broker_type == BrokerType::Ibkr) {
+    std::optional<std::string> base_url;
+    reader.optional_string("base_url", base_url);
+    out.base_url = base_url.value_or("");
+  } else {
+    reader.required_string("base_url", out.base_url);
+  }
   reader.optional_string("gateway_address", out.gateway_address);
   reader.int32("client_id", out.client_id);
   reader.optional_string("username", out.username);

@@ -98,7 +98,11 @@ std::string write_config_toml(const Config& config) {
   toml.table("broker");
   toml.key("broker_type",
            toml_string(config.broker.broker_type == BrokerType::Ibkr ? "ibkr" : "dxtrade"));
-  toml.key("base_url", toml_string(config.broker.base_url));
+  // An Interactive Brokers configuration may have no base_url; an empty one
+  // would read back the same.
+  if (config.broker.broker_type != BrokerType::Ibkr || !config.broker.base_url.empty()) {
+    toml.key("base_url", toml_string(config.broker.base_url));
+  }
   toml.string_key("gateway_address", config.broker.gateway_address);
   if (config.broker.client_id) {
     toml.key("client_id", fmt::format("{}", *config.broker.client_id));

@@ -42,12 +42,6 @@ class DxTradeBroker final : public Broker {
   std::string current_cookie_header();
   std::optional<std::string> account_id() const;
 
-  Result<std::string> place_order(const std::string& symbol, const std::string& side,
-                                  const std::string& order_type, double quantity,
-                                  std::optional<double> limit_price,
-                                  const std::string& time_in_force,
-                                  const std::optional<std::string>& position_effect,
-                                  const std::optional<std::string>& instrument_id) override;
   Result<std::string> cancel_order(const std::string& account_id,
                                    const std::string& order_id) override;
   Result<std::string> close_position(const std::string& position_code,

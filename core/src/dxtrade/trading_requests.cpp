@@ -47,20 +47,6 @@ std::optional<std::string> order_id_in_reply(const std::string& reply) {
 
 }  // namespace
 
-Result<std::string> DxTradeBroker::place_order(const std::string& symbol, const std::string& side,
-                                               const std::string& order_type, double quantity,
-                                               std::optional<double> limit_price,
-                                               const std::string& time_in_force,
-                                               const std::optional<std::string>& position_effect,
-                                               const std::optional<std::string>& instrument_id) {
-  auto receipt = submit_order(OrderTicket{symbol, side, order_type, quantity, limit_price,
-                                          time_in_force, position_effect, instrument_id});
-  if (!receipt) {
-    return std::move(receipt).error();
-  }
-  return std::move(receipt->reply);
-}
-
 // The four "[order]" lines are written whatever the diagnostic switch says:
 // they are the only trace of what was sent to the platform.
 Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "ibkr/account_fetch.hpp"
 #include "ibkr/order_mapping.hpp"
+#include "ibkr/order_notices.hpp"
 
 namespace quorvane::ibkr {
 
@@ -40,13 +42,27 @@ void poll_positions(const std::shared_ptr<IbkrBroker>& broker, const EventSender
   }
 }
 
+// The order as TWS last described it, or as this connection placed it when
+// TWS refused it before describing it; null when the order is not known.
+std::optional<tws::OpenOrder> known_order(
+    IbkrBroker& broker, const std::unordered_map<int, tws::OpenOrder>& open_orders, int order_id) {
+  if (const auto found = open_orders.find(order_id); found != open_orders.end()) {
+    return found->second;
+  }
+  return broker.sent_orders().placed(order_id);
+}
+
 void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
                    tws::Subscription<tws::OrderUpdate>& updates, const EventSender& events,
                    const IbkrSettings& settings) {
   std::unordered_map<int, tws::OpenOrder> open_orders;
   std::unordered_map<int, tws::OrderStatus> statuses;
-  const auto send_order = [&](const tws::OpenOrder& open_order, const tws::OrderStatus* status) {
-    return events.send(event::Orders{broker->active_account(), {build_order(open_order, status)}});
+  const auto send = [&](Order order) {
+    return events.send(event::Orders{broker->active_account(), {std::move(order)}});
+  };
+  const auto status_of = [&](int id) -> const tws::OrderStatus* {
+    const auto status = statuses.find(id);
+    return status == statuses.end() ? nullptr : &status->second;
   };
   while (!broker->shutdown_flag()->load()) {
     auto update = updates.try_take();
@@ -61,15 +77,33 @@ void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
       }
       const int id = open_order->orderId;
       const auto& stored = open_orders[id] = std::move(*open_order);
-      const auto status = statuses.find(id);
-      if (!send_order(stored, status == statuses.end() ? nullptr : &status->second)) {
+      if (!send(build_order(stored, status_of(id)))) {
         return;
       }
     } else if (auto* status = std::get_if<tws::OrderStatus>(&*update)) {
       const int id = status->orderId;
       const auto& stored = statuses[id] = std::move(*status);
       const auto open_order = open_orders.find(id);
-      if (open_order != open_orders.end() && !send_order(open_order->second, &stored)) {
+      if (open_order != open_orders.end() && !send(build_order(open_order->second, &stored))) {
+        return;
+      }
+    } else if (auto* notice = std::get_if<tws::Notice>(&*update)) {
+      if (notice->id == -1 || !is_order_error(notice->code)) {
+        continue;
+      }
+      // Recorded before the event leaves, so whoever sees the rejection can
+      // ask for its reason.
+      broker->sent_orders().record_refusal(notice->id, notice->message);
+      if (!refuses_the_order(notice->code)) {
+        continue;
+      }
+      const std::optional<tws::OpenOrder> refused = known_order(*broker, open_orders, notice->id);
+      if (!refused) {
+        continue;
+      }
+      Order rejected = build_order(*refused, status_of(notice->id));
+      rejected.status = "REJECTED";
+      if (!send(std::move(rejected))) {
         return;
       }
     }

@@ -9,14 +9,12 @@
 #include "ibkr/contract_mapping.hpp"
 #include "ibkr/open_orders_fetch.hpp"
 #include "ibkr/order_mapping.hpp"
+#include "ibkr/order_notices.hpp"
 #include "text/decimal_integer.hpp"
 
 namespace quorvane::ibkr {
 
 namespace {
-
-// The notice with which TWS confirms a cancelled order.
-constexpr int kOrderCancelled = 202;
 
 BrokerError short_locate_unsupported() {
   return BrokerError::http("Short locate not supported");
@@ -43,52 +41,73 @@ std::string IbkrBroker::active_account() const {
   return active_account_;
 }
 
-Result<std::string> IbkrBroker::place_order(const std::string& symbol, const std::string& side,
-                                            const std::string& order_type, double quantity,
-                                            std::optional<double> limit_price,
-                                            const std::string& time_in_force,
-                                            const std::optional<std::string>&,
-                                            const std::optional<std::string>&) {
-  const std::optional<std::string> tws_type = order_type_to_tws(order_type);
+Result<IbkrBroker::PreparedOrder> IbkrBroker::prepare_order(const OrderTicket& ticket) const {
+  const std::optional<std::string> tws_type = order_type_to_tws(ticket.order_type);
   if (!tws_type) {
-    return BrokerError::config("Unsupported order type: " + order_type);
+    return BrokerError::config("Unsupported order type: " + ticket.order_type);
   }
-  if (order_type == "LIMIT" && !limit_price) {
+  if (ticket.order_type == "LIMIT" && !ticket.limit_price) {
     return BrokerError::config("Limit price required for LIMIT orders");
   }
-  tws::Order order;
-  order.action = side_to_tws(side);
-  order.totalQuantity = quantity;
+  PreparedOrder prepared;
+  tws::Order& order = prepared.order.order;
+  order.action = side_to_tws(ticket.side);
+  order.totalQuantity = ticket.quantity;
   order.orderType = *tws_type;
-  if (order_type == "LIMIT") {
-    order.lmtPrice = limit_price;
+  if (ticket.order_type == "LIMIT") {
+    order.lmtPrice = ticket.limit_price;
   }
-  order.tif = time_in_force_to_tws(time_in_force);
+  order.tif = time_in_force_to_tws(ticket.time_in_force);
   order.account = active_account();
+  prepared.order.contract = stock_contract(ticket.symbol);
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
-  const int order_id = (*client)->next_order_id();
+  prepared.client = std::move(*client);
+  prepared.order.orderId = prepared.client->next_order_id();
+  return prepared;
+}
+
+Result<OrderReceipt> IbkrBroker::submit_order(const OrderTicket& ticket) {
+  auto prepared = prepare_order(ticket);
+  if (!prepared) {
+    return std::move(prepared).error();
+  }
+  const tws::OpenOrder& placed = prepared->order;
+  // Kept before sending: TWS may refuse the order before place_order returns.
+  sent_orders_.record_placed(placed);
   // What TWS then says about the order reaches the state through the order
   // stream; this answer only tells that it was sent.
-  auto placed = (*client)->place_order(order_id, stock_contract(symbol), order);
-  if (!placed) {
-    return BrokerError::config("Failed to place order: " + placed.error().text());
+  auto sent = prepared->client->place_order(placed.orderId, placed.contract, placed.order);
+  if (!sent) {
+    sent_orders_.forget_placed(placed.orderId);
+    return BrokerError::config("Failed to place order: " + sent.error().text());
   }
-  return fmt::format("Order {} submitted", order_id);
+  return OrderReceipt{fmt::format("Order {} submitted", placed.orderId),
+                      std::to_string(placed.orderId), std::nullopt};
 }
 
-Result<OrderReceipt> IbkrBroker::submit_order(const OrderTicket&) {
-  return BrokerError::config("submit_order: not built yet");
+Result<OrderPreview> IbkrBroker::preview_order(const OrderTicket& ticket) {
+  auto prepared = prepare_order(ticket);
+  if (!prepared) {
+    return std::move(prepared).error();
+  }
+  tws::OpenOrder& evaluated = prepared->order;
+  auto figures = prepared->client->preview_order(evaluated.orderId, evaluated.contract,
+                                                 std::move(evaluated.order));
+  if (!figures) {
+    return BrokerError::config("Failed to preview order: " + figures.error().text());
+  }
+  return preview_from(*figures);
 }
 
-Result<OrderPreview> IbkrBroker::preview_order(const OrderTicket&) {
-  return BrokerError::config("preview_order: not built yet");
-}
-
-std::optional<std::string> IbkrBroker::order_refusal(const std::string&) const {
-  return std::nullopt;
+std::optional<std::string> IbkrBroker::order_refusal(const std::string& order_id) const {
+  const std::optional<int> id = parse_decimal_integer<int>(order_id);
+  if (!id) {
+    return std::nullopt;
+  }
+  return sent_orders_.refusal(*id);
 }
 
 Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
@@ -110,7 +129,7 @@ Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::stri
         break;
       }
     } else if (const auto* notice = std::get_if<tws::Notice>(&*update)) {
-      if (notice->code == kOrderCancelled) {
+      if (notice->code == kOrderCancelledNotice) {
         break;
       }
       // TWS refuses the cancel of an order it does not know or that is

@@ -10,6 +10,7 @@
 #include "broker/broker_connection.hpp"
 #include "config/config.hpp"
 #include "ibkr/ibkr_settings.hpp"
+#include "ibkr/sent_orders.hpp"
 #include "tws/client.hpp"
 
 namespace quorvane::ibkr {
@@ -24,12 +25,6 @@ class IbkrBroker final : public Broker {
   IbkrBroker(std::shared_ptr<tws::Client> client, std::string active_account,
              ShutdownFlag shutdown);
 
-  Result<std::string> place_order(const std::string& symbol, const std::string& side,
-                                  const std::string& order_type, double quantity,
-                                  std::optional<double> limit_price,
-                                  const std::string& time_in_force,
-                                  const std::optional<std::string>& position_effect,
-                                  const std::optional<std::string>& instrument_id) override;
   Result<std::string> cancel_order(const std::string& account_id,
                                    const std::string& order_id) override;
   Result<std::string> close_position(const std::string& position_code,
@@ -54,13 +49,24 @@ class IbkrBroker final : public Broker {
   Result<std::shared_ptr<tws::Client>> client() const;
   std::string active_account() const;
   const ShutdownFlag& shutdown_flag() const { return shutdown_; }
+  // Written by the order-stream thread as TWS's notices arrive.
+  SentOrders& sent_orders() { return sent_orders_; }
 
  private:
+  struct PreparedOrder {
+    std::shared_ptr<tws::Client> client;
+    tws::OpenOrder order;
+  };
+  // The stock order for a ticket under a fresh order id, with the client to
+  // send it on; the ticket is checked before any connection is needed.
+  Result<PreparedOrder> prepare_order(const OrderTicket& ticket) const;
+
   ShutdownFlag shutdown_;
   mutable std::mutex client_mutex_;
   std::shared_ptr<tws::Client> client_;
   mutable std::shared_mutex account_mutex_;
   std::string active_account_;
+  SentOrders sent_orders_;
 };
 
 // Opens the TWS API connection, picks the account, applies the live-account

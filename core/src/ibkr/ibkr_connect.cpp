@@ -6,6 +6,7 @@
 
 #include "ibkr/account_fetch.hpp"
 #include "ibkr/event_stream.hpp"
+#include "ibkr/gateway_address.hpp"
 #include "ibkr/ibkr_broker.hpp"
 #include "ibkr/open_orders_fetch.hpp"
 #include "state/broker_state.hpp"
@@ -14,7 +15,6 @@ namespace quorvane::ibkr {
 
 namespace {
 
-constexpr const char* kDefaultGatewayAddress = "127.0.0.1:4002";
 constexpr std::int32_t kDefaultClientId = 2001;
 
 // Every connect of the process takes the next client id, so two connections
@@ -62,7 +62,7 @@ const std::string& choose_account(const std::vector<std::string>& managed,
 }  // namespace
 
 Result<BrokerConnection> connect(const Config& config, const IbkrSettings& settings) {
-  const std::string address = config.broker.gateway_address.value_or(kDefaultGatewayAddress);
+  const std::string address = gateway_address(config.broker);
   const std::int32_t client_id = next_client_id(config.broker.client_id.value_or(kDefaultClientId));
   fmt::print(stderr, "[ibkr] connecting to {} with client_id={}\n", address, client_id);
 

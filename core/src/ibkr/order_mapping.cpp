@@ -30,7 +30,7 @@ std::string side_to_tws(std::string_view side) {
 }
 
 std::string time_in_force_to_tws(std::string_view time_in_force) {
-  if (time_in_force == "GTC" || time_in_force == "IOC") {
+  if (time_in_force == "GTC" || time_in_force == "IOC" || time_in_force == "FOK") {
     return std::string(time_in_force);
   }
   return "DAY";
@@ -72,7 +72,7 @@ std::string order_status_from_tws(std::string_view tws_status) {
 }
 
 std::string time_in_force_from_tws(std::string_view tws_tif) {
-  if (tws_tif == "GTC" || tws_tif == "IOC" || tws_tif == "GTD") {
+  if (tws_tif == "GTC" || tws_tif == "IOC" || tws_tif == "GTD" || tws_tif == "FOK") {
     return std::string(tws_tif);
   }
   return "DAY";
@@ -80,6 +80,36 @@ std::string time_in_force_from_tws(std::string_view tws_tif) {
 
 std::string side_from_tws(std::string_view tws_action) {
   return tws_action == "BUY" ? "BUY" : "SELL";
+}
+
+namespace {
+
+std::optional<std::string> present_text(const std::string& text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+OrderPreview preview_from(const tws::OrderPreview& figures) {
+  OrderPreview preview;
+  preview.init_margin_before = figures.initMarginBefore;
+  preview.init_margin_change = figures.initMarginChange;
+  preview.init_margin_after = figures.initMarginAfter;
+  preview.maint_margin_before = figures.maintMarginBefore;
+  preview.maint_margin_change = figures.maintMarginChange;
+  preview.maint_margin_after = figures.maintMarginAfter;
+  preview.equity_with_loan_before = figures.equityWithLoanBefore;
+  preview.equity_with_loan_change = figures.equityWithLoanChange;
+  preview.equity_with_loan_after = figures.equityWithLoanAfter;
+  preview.commission = figures.commission;
+  preview.min_commission = figures.minCommission;
+  preview.max_commission = figures.maxCommission;
+  preview.commission_currency = present_text(figures.commissionCurrency);
+  preview.warning = present_text(figures.warningText);
+  return preview;
 }
 
 Order build_order(const tws::OpenOrder& open_order, const tws::OrderStatus* status) {

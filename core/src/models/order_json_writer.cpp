@@ -1,26 +1,17 @@
 #include "models/order_json_writer.hpp"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
-#include <type_traits>
+
+#include "models/json_or_null.hpp"
 
 namespace quorvane {
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// Absent values, and numbers that are not finite, are null.
 template <typename T>
 OrderedJson optional_value(const std::optional<T>& value) {
-  if (!value) {
-    return nullptr;
-  }
-  if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(*value)) {
-      return nullptr;
-    }
-  }
-  return *value;
+  return json_or_null<OrderedJson>(value);
 }
 
 OrderedJson leg_json(const OrderLeg& leg) {

@@ -60,4 +60,12 @@ Result<DayWindow> new_york_day_window(const LocalInstant& now) {
   return window;
 }
 
+Result<DayWindow> current_new_york_day_window() {
+  auto now = local_instant(std::chrono::system_clock::now());
+  if (!now) {
+    return std::move(now).error();
+  }
+  return new_york_day_window(*now);
+}
+
 }  // namespace quorvane

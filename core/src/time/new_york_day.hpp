@@ -24,4 +24,7 @@ struct DayWindow {
 // cannot be read.
 Result<DayWindow> new_york_day_window(const LocalInstant& now);
 
+// The window of the current day, from the system clock and the machine's zone.
+Result<DayWindow> current_new_york_day_window();
+
 }  // namespace quorvane

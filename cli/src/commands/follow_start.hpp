@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+#include "commands/command_waits.hpp"
+#include "commands/event_follower.hpp"
+
+namespace quorvane {
+
+// The two steps every look-up that follows the push stream starts with; on
+// failure each has written its line to err and the command ends with status 1.
+
+// The command waits from the environment.
+std::optional<CommandWaits> command_waits_or_report(std::ostream& err);
+
+// The connection's event stream, started: "Failed to start WS stream: {}".
+std::optional<EventFollower> start_following(BrokerConnection& connection, std::ostream& err);
+
+}  // namespace quorvane

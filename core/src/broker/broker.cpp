@@ -1,0 +1,21 @@
+#include "broker/broker.hpp"
+
+#include <utility>
+
+namespace quorvane {
+
+Result<std::string> Broker::place_order(const std::string& symbol, const std::string& side,
+                                        const std::string& order_type, double quantity,
+                                        std::optional<double> limit_price,
+                                        const std::string& time_in_force,
+                                        const std::optional<std::string>& position_effect,
+                                        const std::optional<std::string>& instrument_id) {
+  auto receipt = submit_order(OrderTicket{symbol, side, order_type, quantity, limit_price,
+                                          time_in_force, position_effect, instrument_id});
+  if (!receipt) {
+    return std::move(receipt).error();
+  }
+  return std::move(receipt->reply);
+}
+
+}  // namespace quorvane

@@ -164,7 +164,7 @@ class HistoryBroker final : public Broker {
                                   const std::optional<std::string>&) override {
     return unused();
   }
-  Result<std::string> cancel_order(const std::string&, const std::string&) override {
+  Result<CancelReceipt> request_cancel(const std::string&, const std::string&) override {
     return unused();
   }
   Result<std::string> close_position(const std::string&, const std::string&) override {

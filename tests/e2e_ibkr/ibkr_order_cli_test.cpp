@@ -188,7 +188,7 @@ TEST(IbkrOrderCliTest, CloseSendsAMarketOrderForTheOtherSide) {
 
 // TWS's cancel answer reads the same whether it confirmed or went silent, so
 // a cancel it took ends with the outcome unknown.
-TEST(IbkrOrderCliTest, CancelSaysTwsAnswerDoesNotTellWhetherItConfirmed) {
+TEST(IbkrOrderCliTest, CancelSaysWhetherTwsConfirmed) {
   const struct {
     const char* order_id;
     std::string out;
@@ -197,11 +197,10 @@ TEST(IbkrOrderCliTest, CancelSaysTwsAnswerDoesNotTellWhetherItConfirmed) {
     std::vector<std::string> outcomes;
   } cases[] = {
       {"7",
-       "Cancel of order 7 sent; TWS answered \"Order 7 cancelled\", which does not tell whether "
-       "it confirmed: check `quorvane-cli orders`.\n",
+       "Order 7 cancelled (confirmed)\n",
        "Cancel order 7 (BUY 10 AAPL LIMIT 165.00), account DU111 (Paper)",
-       3,
-       {"sending", "unknown"}},
+       0,
+       {"sending", "cancelled"}},
       {"55",
        "",
        "Order 55 not cancelled: config error: Failed to cancel order: OrderId 55 that needs to "

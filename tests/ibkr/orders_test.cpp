@@ -193,6 +193,25 @@ TEST(IbkrOrdersTest, CancelOrderIdsAndTheGatewaysAnswers) {
   EXPECT_EQ(cancels[1][1], "-2147483648");
 }
 
+// The gateway answers a cancel with the Cancelled status and notice 202; a
+// gateway that only warns, and then falls silent, confirms nothing.
+TEST(IbkrOrdersTest, CancelReceiptSaysWhetherTwsConfirmed) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent gateway" : "answering gateway");
+    json scenario = orders_scenario();
+    if (silent) {
+      scenario["errors"] = {
+          {{"request", "cancel_order"}, {"code", 399}, {"message", "Order Message: warning"}}};
+    }
+    RunningGateway gateway(scenario);
+    BrokerConnection connection = connect_to(gateway);
+    auto receipt = connection.broker->request_cancel("DU111", "7");
+    ASSERT_TRUE(receipt) << receipt.error().display();
+    EXPECT_EQ(receipt->reply, "Order 7 cancelled");
+    EXPECT_EQ(receipt->confirmed, silent ? std::nullopt : std::optional(true));
+  }
+}
+
 // Applies events to `state` until `done` holds for it or 10 s pass.
 bool apply_until(EventStream& stream, BrokerState& state,
                  const std::function<bool(const BrokerState&)>& done) {

@@ -1,5 +1,6 @@
-// cancel: the order chain (DXtrade) or order id (Interactive Brokers); on
-// DXtrade the stream is then followed until the order shows it ended.
+// cancel: the order chain (DXtrade) or order id (Interactive Brokers). When
+// the broker's answer does not confirm it (DXtrade's never does), the stream
+// is followed until the order shows it ended.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -37,6 +38,10 @@ struct CancelVerdict {
   int exit_status;
 };
 
+CancelVerdict confirmed_cancel(const std::string& order_id) {
+  return {"cancelled", fmt::format("Order {} cancelled (confirmed)", order_id), kExitSuccess};
+}
+
 // What the stream showed of the order after the cancel request.
 CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>& ended,
                          std::chrono::milliseconds wait) {
@@ -48,7 +53,7 @@ CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>
             kExitOutcomeUnknown};
   }
   if (is_cancelled_status(ended->status)) {
-    return {"cancelled", fmt::format("Order {} cancelled (confirmed)", order_id), kExitSuccess};
+    return confirmed_cancel(order_id);
   }
   return {"not-cancelled",
           fmt::format("Order {} not cancelled: it is {}", order_id, ended->status.value_or("?")),
@@ -77,23 +82,16 @@ int run_cancel(CommandContext& context) {
   const std::string account = context.config.broker.broker_type == BrokerType::DxTrade
                                   ? current_account_id(state).value_or("")
                                   : std::string();
-  auto reply = context.connection.broker->cancel_order(account, order_id);
-  if (!reply) {
+  auto receipt = context.connection.broker->request_cancel(account, order_id);
+  if (!receipt) {
     return report_refusal(context, entry, fmt::format("Order {} not cancelled", order_id),
-                          reply.error());
+                          receipt.error());
   }
-  entry.reply = *reply;
+  entry.reply = receipt->reply;
   std::optional<Order> ended;
   const CancelVerdict verdict = [&] {
-    // TWS's cancel answer reads the same whether or not TWS confirmed, and
-    // the order stream does not carry the cancel.
-    if (context.config.broker.broker_type == BrokerType::Ibkr) {
-      return CancelVerdict{
-          "unknown",
-          fmt::format("Cancel of order {} sent; TWS answered \"{}\", which does "
-                      "not tell whether it confirmed: check `quorvane-cli orders`.",
-                      order_id, *reply),
-          kExitOutcomeUnknown};
+    if (receipt->confirmed == true) {
+      return confirmed_cancel(order_id);
     }
     const std::chrono::milliseconds wait = context.cli.order.wait;
     {
@@ -106,7 +104,7 @@ int run_cancel(CommandContext& context) {
   const nlohmann::json document = {
       {"order_id", order_id},
       {"status", ended ? nlohmann::json(ended->status.value_or("")) : nlohmann::json(nullptr)},
-      {"reply", *reply},
+      {"reply", receipt->reply},
       {"outcome", verdict.outcome}};
   print_result(context, verdict.line, document);
   context.journal.append(entry);

@@ -18,4 +18,13 @@ Result<std::string> Broker::place_order(const std::string& symbol, const std::st
   return std::move(receipt->reply);
 }
 
+Result<std::string> Broker::cancel_order(const std::string& account_id,
+                                         const std::string& order_id) {
+  auto receipt = request_cancel(account_id, order_id);
+  if (!receipt) {
+    return std::move(receipt).error();
+  }
+  return std::move(receipt->reply);
+}
+
 }  // namespace quorvane

@@ -24,8 +24,9 @@ class Broker {
                                           const std::string& time_in_force,
                                           const std::optional<std::string>& position_effect,
                                           const std::optional<std::string>& instrument_id);
+  // request_cancel's reply alone.
   virtual Result<std::string> cancel_order(const std::string& account_id,
-                                           const std::string& order_id) = 0;
+                                           const std::string& order_id);
   virtual Result<std::string> close_position(const std::string& position_code,
                                              const std::string& symbol) = 0;
   virtual Result<std::vector<SymbolMatch>> search_symbols(const std::string& query) = 0;
@@ -43,6 +44,9 @@ class Broker {
 
   // place_order with the ids the order will carry in the event stream.
   virtual Result<OrderReceipt> submit_order(const OrderTicket& ticket) = 0;
+  // cancel_order with whether the broker confirmed the cancel.
+  virtual Result<CancelReceipt> request_cancel(const std::string& account_id,
+                                               const std::string& order_id) = 0;
   // What the order would do, sending no order.
   virtual Result<OrderPreview> preview_order(const OrderTicket& ticket) = 0;
   // Why the broker refused or rejected the order, when it said so.

@@ -25,6 +25,14 @@ struct OrderReceipt {
   std::optional<std::string> request_id;  // Order::clientOrderId
 };
 
+// What a broker answered to a cancel request.
+struct CancelReceipt {
+  std::string reply;  // the broker's answer as text
+  // Whether the broker confirmed the cancel in its answer; absent when the
+  // answer does not say, and the event stream is where the order shows it.
+  std::optional<bool> confirmed;
+};
+
 // What a broker says an order would do, without placing it. Absent values
 // are unknown, never zero.
 struct OrderPreview {

@@ -42,8 +42,6 @@ class DxTradeBroker final : public Broker {
   std::string current_cookie_header();
   std::optional<std::string> account_id() const;
 
-  Result<std::string> cancel_order(const std::string& account_id,
-                                   const std::string& order_id) override;
   Result<std::string> close_position(const std::string& position_code,
                                      const std::string& symbol) override;
   Result<std::vector<SymbolMatch>> search_symbols(const std::string& query) override;
@@ -59,6 +57,8 @@ class DxTradeBroker final : public Broker {
   Result<void> decline_short_locate(const std::string& locate_id) override;
   void disconnect() override;
   Result<OrderReceipt> submit_order(const OrderTicket& ticket) override;
+  Result<CancelReceipt> request_cancel(const std::string& account_id,
+                                       const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
 

@@ -93,12 +93,18 @@ std::optional<std::string> DxTradeBroker::order_refusal(const std::string&) cons
   return std::nullopt;
 }
 
-Result<std::string> DxTradeBroker::cancel_order(const std::string& account_id,
-                                                const std::string& order_id) {
-  return reply_text(send_xhr(
+// The platform's answer says the request was taken; the order's status in
+// the ORDERS pushes says whether it was cancelled.
+Result<CancelReceipt> DxTradeBroker::request_cancel(const std::string& account_id,
+                                                    const std::string& order_id) {
+  auto reply = reply_text(send_xhr(
       *this, HttpMethod::Delete,
       base_url_ + "/api/orders/cancel?accountId=" + percent_encode_query_value(account_id) +
           "&orderChainId=" + percent_encode_query_value(order_id)));
+  if (!reply) {
+    return std::move(reply).error();
+  }
+  return CancelReceipt{std::move(*reply), std::nullopt};
 }
 
 Result<std::string> DxTradeBroker::close_position(const std::string& position_code,

@@ -110,7 +110,9 @@ std::optional<std::string> IbkrBroker::order_refusal(const std::string& order_id
   return sent_orders_.refusal(*id);
 }
 
-Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::string& order_id) {
+// TWS confirms a cancel with the order's Cancelled status or notice 202; a
+// gateway that falls silent leaves the answer unconfirmed.
+Result<CancelReceipt> IbkrBroker::request_cancel(const std::string&, const std::string& order_id) {
   const std::optional<int> id = parse_decimal_integer<int>(order_id);
   if (!id) {
     return BrokerError::config("Invalid order ID: " + order_id);
@@ -123,23 +125,25 @@ Result<std::string> IbkrBroker::cancel_order(const std::string&, const std::stri
   if (!answers) {
     return BrokerError::config("Failed to cancel order: " + answers.error().text());
   }
-  while (auto update = answers->take()) {
+  bool confirmed = false;
+  while (!confirmed) {
+    auto update = answers->take();
+    if (!update) {
+      break;
+    }
     if (const auto* status = std::get_if<tws::OrderStatus>(&*update)) {
-      if (status->status == "Cancelled" || status->status == "ApiCancelled") {
-        break;
-      }
+      confirmed = status->status == "Cancelled" || status->status == "ApiCancelled";
     } else if (const auto* notice = std::get_if<tws::Notice>(&*update)) {
-      if (notice->code == kOrderCancelledNotice) {
-        break;
-      }
+      confirmed = notice->code == kOrderCancelledNotice;
       // TWS refuses the cancel of an order it does not know or that is
       // already done; that is no cancellation.
-      if (!tws::is_order_warning(notice->code)) {
+      if (!confirmed && !tws::is_order_warning(notice->code)) {
         return BrokerError::config("Failed to cancel order: " + notice->message);
       }
     }
   }
-  return fmt::format("Order {} cancelled", *id);
+  return CancelReceipt{fmt::format("Order {} cancelled", *id),
+                       confirmed ? std::optional(true) : std::nullopt};
 }
 
 Result<std::string> IbkrBroker::close_position(const std::string&, const std::string& symbol) {

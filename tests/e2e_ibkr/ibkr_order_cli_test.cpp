@@ -94,13 +94,20 @@ TEST(IbkrOrderCliTest, EachAcknowledgementPrintsItsLineAndExitStatus) {
     int exit_status;
     const char* outcome;
   } cases[] = {
-      // TWS's first word on an order is PreSubmitted: acknowledged, working.
-      {"pending",
+      // TWS's first word on an order is PreSubmitted; Submitted follows.
+      {"working",
        gateway(),
        {"buy", "MSFT", "5", "--limit", "400", "--yes"},
-       "Order 100 PENDING",
+       "Order 100 WORKING",
        0,
        "working"},
+      // A marketable order fills a moment after it is acknowledged.
+      {"filled",
+       gateway(),
+       {"buy", "AAPL", "5", "--yes"},
+       "Order 100 FILLED 5 @ 190.00",
+       0,
+       "filled"},
       {"rejected with its reason",
        gateway(),
        {"buy", "BAD", "1", "--yes"},
@@ -178,7 +185,7 @@ TEST(IbkrOrderCliTest, CloseSendsAMarketOrderForTheOtherSide) {
   EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
   EXPECT_TRUE(result.error_has("Buy 20 MSFT at market, DAY, account DU111 (Paper)"))
       << result.cli.err;
-  EXPECT_EQ(result.cli.out, "Order 100 PENDING\n");
+  EXPECT_EQ(result.cli.out, "Order 100 WORKING\n");
   ASSERT_EQ(result.requests("place_order").size(), 1u);
   ASSERT_EQ(result.journal.size(), 2u);
   EXPECT_EQ(result.journal.back().at("action"), "close");

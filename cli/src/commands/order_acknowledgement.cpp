@@ -1,5 +1,6 @@
 #include "commands/order_acknowledgement.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <variant>
 
@@ -10,6 +11,11 @@ namespace {
 // IBKR names a rejection's reason in a message of its own, which may come
 // just after the order's REJECTED status.
 constexpr std::chrono::milliseconds kRejectionReasonGrace{500};
+
+// A broker's first word is often only "pending" or "working" (TWS says
+// PreSubmitted first), with a market order's fill a moment later; a short
+// wait shows what the order became.
+constexpr std::chrono::milliseconds kSettleGrace{1000};
 
 bool is_receipt_order(const Order& order, const OrderReceipt& receipt) {
   return (receipt.order_id && order.orderId == receipt.order_id) ||
@@ -75,15 +81,23 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
                                       EventFollower::Clock::time_point deadline) {
   Acknowledgement acknowledgement;
   const auto is_ours = [&](const Order& order) { return is_receipt_order(order, receipt); };
-  follower.follow_until(deadline, [&](const BrokerEvent& event, const BrokerState&) {
+  const auto take = [&](const BrokerEvent& event, bool until_final) {
     const Order* order = order_in(event, is_ours);
     if (order == nullptr) {
       return false;
     }
     acknowledgement.order = *order;
     acknowledgement.outcome = outcome_of(order->status);
-    return true;
-  });
+    return !until_final || acknowledgement.outcome != OrderOutcome::Working;
+  };
+  follower.follow_until(
+      deadline, [&](const BrokerEvent& event, const BrokerState&) { return take(event, false); });
+  if (acknowledgement.outcome == OrderOutcome::Working) {
+    const auto settle_end = std::min(deadline, EventFollower::Clock::now() + kSettleGrace);
+    follower.follow_until(settle_end, [&](const BrokerEvent& event, const BrokerState&) {
+      return take(event, true);
+    });
+  }
   if (acknowledgement.outcome != OrderOutcome::Rejected) {
     return acknowledgement;
   }

@@ -26,8 +26,9 @@ struct Acknowledgement {
 // "filled", "working", "cancelled", "rejected", "unknown".
 const char* outcome_name(OrderOutcome outcome);
 
-// The first word the broker says about the order is its acknowledgement; a
-// rejection waits a short grace for its reason when none is known yet.
+// The first word the broker says about the order is its acknowledgement; an
+// order still working then gets a short grace to show a fill or rejection,
+// and a rejection one for its reason when none is known yet.
 Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& broker,
                                       const OrderReceipt& receipt,
                                       EventFollower::Clock::time_point deadline);

@@ -10,6 +10,7 @@
 #include "main/exit_status.hpp"
 #include "main/reports.hpp"
 #include "output/record_json_output.hpp"
+#include "terminal/progress_line.hpp"
 #include "time/new_york_day.hpp"
 
 namespace quorvane {
@@ -91,7 +92,10 @@ int run_history(CommandContext& context) {
     return kExitFailure;
   }
 
-  const PushedHistory history = collect_history(*follower, waits->history_window);
+  const PushedHistory history = [&] {
+    const ProgressLine progress("Waiting for the history");
+    return collect_history(*follower, waits->history_window);
+  }();
   if (!history.arrived) {
     context.err << (history.closed ? "The push stream closed before the order history arrived.\n"
                                    : fmt::format("No order history arrived within {}.\n",

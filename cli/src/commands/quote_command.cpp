@@ -11,6 +11,7 @@
 #include "main/exit_status.hpp"
 #include "output/record_json_output.hpp"
 #include "output/text_columns.hpp"
+#include "terminal/progress_line.hpp"
 
 namespace quorvane {
 
@@ -99,13 +100,16 @@ int run_quote(CommandContext& context) {
   // that the connect snapshot already held is shown only when no fresher one
   // comes in time.
   std::set<std::string> waiting(symbols.begin(), symbols.end());
-  follower->follow_until(EventFollower::Clock::now() + waits->quote_window,
-                         [&](const BrokerEvent& event, const BrokerState&) {
-                           if (const auto* update = std::get_if<event::PriceUpdate>(&event)) {
-                             waiting.erase(update->quote.symbol);
-                           }
-                           return waiting.empty();
-                         });
+  {
+    const ProgressLine progress("Waiting for quotes");
+    follower->follow_until(EventFollower::Clock::now() + waits->quote_window,
+                           [&](const BrokerEvent& event, const BrokerState&) {
+                             if (const auto* update = std::get_if<event::PriceUpdate>(&event)) {
+                               waiting.erase(update->quote.symbol);
+                             }
+                             return waiting.empty();
+                           });
+  }
 
   const BrokerState& state = connection.state;
   if (context.cli.json) {

@@ -252,7 +252,7 @@ TEST(OrderCliTest, CancelSaysWhetherThePlatformConfirmed) {
       {"silent",
        platform_after_trading("nothing"),
        "501001",
-       "Cancel of order 501001 requested; not confirmed within 10 s: check `quorvane-cli "
+       "Cancel of order 501001 requested; not confirmed within 2 s: check `quorvane-cli "
        "orders`.\n",
        3,
        {"sending", "unknown"}},
@@ -260,7 +260,7 @@ TEST(OrderCliTest, CancelSaysWhetherThePlatformConfirmed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = run(c.scenario, "cancel", {c.order_id, "--yes"});
+    const auto result = run(c.scenario, "cancel", {c.order_id, "--yes", "--wait", "2"});
     ASSERT_TRUE(result.sandbox);
     EXPECT_EQ(result.cli.exit_status, c.exit_status) << result.cli.err;
     EXPECT_EQ(result.cli.out, c.line);

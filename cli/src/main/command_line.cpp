@@ -88,6 +88,15 @@ const CLI::Validator kWholeNumber(
     },
     "WHOLE", "whole number");
 
+// How long a command that sends something follows the broker's answer.
+void add_wait_option(CLI::App& command, double& wait_seconds) {
+  command
+      .add_option("--wait", wait_seconds,
+                  "Seconds to wait for the broker's acknowledgement (default 10)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 86400.0));
+}
+
 // The options of an order: the two that shape it and the two about sending.
 void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_option("SYMBOL", cli.order.symbol, "Instrument symbol")->required();
@@ -103,11 +112,7 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_flag("--preview", cli.order.preview,
                    "Show what the broker says about the order; send nothing");
   command.add_flag("--yes", cli.yes, "Send without asking");
-  command
-      .add_option("--wait", wait_seconds,
-                  "Seconds to wait for the broker's acknowledgement (default 10)")
-      ->type_name("SECONDS")
-      ->check(CLI::Range(0.0, 86400.0));
+  add_wait_option(command, wait_seconds);
 }
 
 void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
@@ -122,16 +127,13 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
   auto& cancel = *app.get_subcommand("cancel");
   cancel.add_option("ORDER_ID", cli.target, "Order id (DXtrade: its order chain id)")->required();
   cancel.add_flag("--yes", cli.yes, "Cancel without asking");
+  add_wait_option(cancel, wait_seconds);
   auto& close = *app.get_subcommand("close");
   close.add_option("SYMBOL", cli.target, "Symbol of the position")->required();
   close.add_option("--position", cli.position_code, "Position code, when several share the symbol")
       ->type_name("CODE");
   close.add_flag("--yes", cli.yes, "Close without asking");
-  close
-      .add_option("--wait", wait_seconds,
-                  "Seconds to wait for the broker's acknowledgement (default 10)")
-      ->type_name("SECONDS")
-      ->check(CLI::Range(0.0, 86400.0));
+  add_wait_option(close, wait_seconds);
 
   auto& locate = *app.get_subcommand("locate");
   locate.require_subcommand(1);

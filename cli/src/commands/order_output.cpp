@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "commands/command_waits.hpp"
+#include "models/json_or_null.hpp"
 
 namespace quorvane {
 
 namespace {
 
 using nlohmann::json;
-
-json or_null(const std::optional<double>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-json or_null(const std::optional<std::string>& value) {
-  return value ? json(*value) : json(nullptr);
-}
 
 const OrderLeg* first_leg(const Order& order) {
   return order.legs && !order.legs->empty() ? &order.legs->front() : nullptr;
@@ -147,12 +141,12 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
 json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   const Order* order = acknowledgement.order ? &*acknowledgement.order : nullptr;
   return json{
-      {"order_id", or_null(order && order->orderId ? order->orderId : receipt.order_id)},
-      {"request_id", or_null(receipt.request_id)},
-      {"status", or_null(order ? order->status : std::nullopt)},
-      {"filled_quantity", or_null(order ? filled_quantity(*order) : std::nullopt)},
-      {"average_price", or_null(order ? average_price(*order) : std::nullopt)},
-      {"reason", or_null(acknowledgement.reason)},
+      {"order_id", json_or_null<json>(order && order->orderId ? order->orderId : receipt.order_id)},
+      {"request_id", json_or_null<json>(receipt.request_id)},
+      {"status", json_or_null<json>(order ? order->status : std::nullopt)},
+      {"filled_quantity", json_or_null<json>(order ? filled_quantity(*order) : std::nullopt)},
+      {"average_price", json_or_null<json>(order ? average_price(*order) : std::nullopt)},
+      {"reason", json_or_null<json>(acknowledgement.reason)},
       {"outcome", outcome_name(acknowledgement.outcome)},
   };
 }
@@ -180,7 +174,7 @@ std::string preview_text(const OrderPreview& preview) {
 }
 
 json preview_json(const OrderPreview& preview) {
-  json reply = or_null(preview.reply);
+  json reply = json_or_null<json>(preview.reply);
   if (preview.reply) {
     if (json parsed = json::parse(*preview.reply, nullptr, false); !parsed.is_discarded()) {
       reply = std::move(parsed);
@@ -188,20 +182,20 @@ json preview_json(const OrderPreview& preview) {
   }
   return json{
       {"reply", std::move(reply)},
-      {"init_margin_before", or_null(preview.init_margin_before)},
-      {"init_margin_change", or_null(preview.init_margin_change)},
-      {"init_margin_after", or_null(preview.init_margin_after)},
-      {"maint_margin_before", or_null(preview.maint_margin_before)},
-      {"maint_margin_change", or_null(preview.maint_margin_change)},
-      {"maint_margin_after", or_null(preview.maint_margin_after)},
-      {"equity_with_loan_before", or_null(preview.equity_with_loan_before)},
-      {"equity_with_loan_change", or_null(preview.equity_with_loan_change)},
-      {"equity_with_loan_after", or_null(preview.equity_with_loan_after)},
-      {"commission", or_null(preview.commission)},
-      {"min_commission", or_null(preview.min_commission)},
-      {"max_commission", or_null(preview.max_commission)},
-      {"commission_currency", or_null(preview.commission_currency)},
-      {"warning", or_null(preview.warning)},
+      {"init_margin_before", json_or_null<json>(preview.init_margin_before)},
+      {"init_margin_change", json_or_null<json>(preview.init_margin_change)},
+      {"init_margin_after", json_or_null<json>(preview.init_margin_after)},
+      {"maint_margin_before", json_or_null<json>(preview.maint_margin_before)},
+      {"maint_margin_change", json_or_null<json>(preview.maint_margin_change)},
+      {"maint_margin_after", json_or_null<json>(preview.maint_margin_after)},
+      {"equity_with_loan_before", json_or_null<json>(preview.equity_with_loan_before)},
+      {"equity_with_loan_change", json_or_null<json>(preview.equity_with_loan_change)},
+      {"equity_with_loan_after", json_or_null<json>(preview.equity_with_loan_after)},
+      {"commission", json_or_null<json>(preview.commission)},
+      {"min_commission", json_or_null<json>(preview.min_commission)},
+      {"max_commission", json_or_null<json>(preview.max_commission)},
+      {"commission_currency", json_or_null<json>(preview.commission_currency)},
+      {"warning", json_or_null<json>(preview.warning)},
   };
 }
 
@@ -210,7 +204,7 @@ json ticket_json(const OrderTicket& ticket) {
               {"side", ticket.side},
               {"quantity", ticket.quantity},
               {"type", ticket.order_type},
-              {"limit_price", or_null(ticket.limit_price)},
+              {"limit_price", json_or_null<json>(ticket.limit_price)},
               {"time_in_force", ticket.time_in_force}};
 }
 

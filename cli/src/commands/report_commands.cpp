@@ -4,6 +4,7 @@
 
 #include "main/exit_status.hpp"
 #include "main/reports.hpp"
+#include "models/json_or_null.hpp"
 #include "output/record_json_output.hpp"
 
 namespace quorvane {
@@ -12,15 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-template <typename Record>
-json record_or_null(const std::optional<Record>& record) {
-  return record ? json(*record) : json(nullptr);
-}
-
 json status_document(const BrokerState& state) {
   return {
-      {"account", record_or_null(state.current_account)},
-      {"metrics", record_or_null(state.metrics)},
+      {"account", json_or_null<json>(state.current_account)},
+      {"metrics", json_or_null<json>(state.metrics)},
       {"positions", state.positions.size()},
       {"orders", state.orders.size()},
   };

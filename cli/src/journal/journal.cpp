@@ -12,6 +12,7 @@
 
 #include "config/file_descriptor.hpp"
 #include "config/user_folders.hpp"
+#include "models/json_or_null.hpp"
 
 namespace quorvane {
 
@@ -52,9 +53,9 @@ void Journal::append(const JournalEntry& entry) {
       {"account", account_},
       {"action", entry.action},
       {"parameters", entry.parameters},
-      {"request_id", entry.request_id ? nlohmann::json(*entry.request_id) : nullptr},
-      {"reply", entry.reply ? nlohmann::json(*entry.reply) : nullptr},
-      {"error", entry.error ? nlohmann::json(*entry.error) : nullptr},
+      {"request_id", json_or_null<nlohmann::json>(entry.request_id)},
+      {"reply", json_or_null<nlohmann::json>(entry.reply)},
+      {"error", json_or_null<nlohmann::json>(entry.error)},
       {"outcome", entry.outcome},
   };
   // Bytes that are not UTF-8 (a reply can hold anything) become U+FFFD

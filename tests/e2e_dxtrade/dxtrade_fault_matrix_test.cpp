@@ -169,11 +169,15 @@ const std::vector<FaultRow>& rows() {
       {"HandshakeDropped", handshake_dropped, {"accounts"}, 1, kNoAccount},
       {"TruncatedFrame", truncated, {"positions"}, 1, kNoAccount},
       {"OversizedFrame", oversized, {"orders"}, 1, kNoAccount},
+      // After ACCOUNTS the connect goes on with what arrived: the account
+      // and its metrics, no positions, no orders.
       {"CollectionDroppedAfterAccounts",
        collection_dropped,
        {"status"},
        0,
-       "Connecting to {url}..."},
+       "Positions: 0\nOrders:    0\n",
+       kPaper,
+       true},
       {"ReopenedStreamBroken", second_oversized, {"status"}, 1, kNoAccount, kCashAccount},
       // Orders.
       {"Preview500",

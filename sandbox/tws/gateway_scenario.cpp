@@ -226,10 +226,28 @@ SilencePoint read_silence_point(const std::string& text) {
       text));
 }
 
+DropMode read_drop_mode(const std::string& text) {
+  if (text == "close") {
+    return DropMode::Close;
+  }
+  if (text == "reset") {
+    return DropMode::Reset;
+  }
+  if (text == "truncate") {
+    return DropMode::Truncate;
+  }
+  if (text == "oversize") {
+    return DropMode::Oversize;
+  }
+  throw ScenarioError(fmt::format(
+      "faults.drop_mode must be \"close\", \"reset\", \"truncate\" or \"oversize\", not \"{}\"",
+      text));
+}
+
 GatewayFaults read_faults(const json& object) {
   require_keys(object, "faults",
                {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during",
-                "empty_answer", "silent_orders"});
+                "drop_mode", "empty_answer", "silent_orders"});
   GatewayFaults faults;
   read_value(object, "refuse", faults.refuse);
   if (object.contains("handshake")) {
@@ -240,6 +258,9 @@ GatewayFaults read_faults(const json& object) {
     faults.stop_answering = read_silence_point(object.at("stop_answering").get<std::string>());
   }
   read_value(object, "drop_during", faults.drop_during);
+  if (object.contains("drop_mode")) {
+    faults.drop_mode = read_drop_mode(object.at("drop_mode").get<std::string>());
+  }
   read_value(object, "empty_answer", faults.empty_answer);
   read_value(object, "silent_orders", faults.silent_orders);
   return faults;

@@ -136,14 +136,21 @@ enum class HandshakeFault { None, Reset, Close };
 
 enum class SilencePoint { Never, Handshake, StartApi, Requests };
 
+// How a drop_during connection ends: closed after what was written, reset,
+// closed in the middle of a message (its length prefix announces more than
+// follows), or sent a length prefix past the protocol's limit and left open.
+enum class DropMode { Close, Reset, Truncate, Oversize };
+
 struct GatewayFaults {
   bool refuse = false;  // the port is held but nothing listens
   HandshakeFault handshake = HandshakeFault::None;
   std::vector<int> client_ids_in_use;
   SilencePoint stop_answering = SilencePoint::Never;
-  // A request name: its answer breaks off after the first item and the
-  // connection closes.
+  // A request name: its answer breaks off after the first item (a request
+  // answered by one message: instead of the answer) and the connection ends
+  // as drop_mode says.
   std::string drop_during;
+  DropMode drop_mode = DropMode::Close;
   // A request name ("contract_details", "matching_symbols"): answered with
   // no contracts at all.
   std::string empty_answer;

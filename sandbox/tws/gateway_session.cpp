@@ -23,6 +23,13 @@ constexpr int kClientIdInUse = 326;
 constexpr std::string_view kClientIdInUseText =
     "Unable to connect as the client id is already in use. Retry with a unique client id.";
 
+// The requests answered by a list of messages, which drop_during breaks
+// after the first.
+bool answers_in_items(std::string_view request) {
+  return request == "positions" || request == "account_summary" || request == "all_open_orders" ||
+         request == "pnl";
+}
+
 // Request names as the request log, the scenario's errors and its
 // drop_during switch spell them.
 std::string_view request_name(int message_id) {
@@ -251,6 +258,10 @@ void GatewaySession::answer_start_api(const std::vector<std::string>& fields) {
 void GatewaySession::answer_request(int message_id, const std::vector<std::string>& fields,
                                     const std::string& payload) {
   const std::string_view request = request_name(message_id);
+  if (drops_during(request) && !answers_in_items(request)) {
+    drop_connection();
+    return;
+  }
   switch (static_cast<OutMessage>(message_id)) {
     case OutMessage::RequestManagedAccounts:
       if (!answer_with_scenario_error(request, kNoId)) {
@@ -322,11 +333,32 @@ bool GatewaySession::drops_during(std::string_view request) const {
   return shared_->scenario.faults.drop_during == request;
 }
 
+void GatewaySession::drop_connection() {
+  switch (shared_->scenario.faults.drop_mode) {
+    case DropMode::Close:
+      close_after_writes();
+      return;
+    case DropMode::Reset:
+      reset();
+      return;
+    case DropMode::Truncate:
+      // A 64-byte message of which 8 bytes arrive.
+      send_raw(std::string("\0\0\0\x40", 4) + std::string("4\0002\000-1\0002", 8));
+      close_after_writes();
+      return;
+    case DropMode::Oversize:
+      // 16 MiB, one byte past what a length prefix may announce; the
+      // connection stays open, so only the prefix can end the read.
+      send_raw(std::string("\x01\0\0\0", 4) + std::string("4\0", 2));
+      return;
+  }
+}
+
 void GatewaySession::send_positions() {
   for (const GatewayPosition& position : shared_->scenario.positions) {
     send(position_message(position));
     if (drops_during("positions")) {
-      close_after_writes();
+      drop_connection();
       return;
     }
   }
@@ -348,7 +380,7 @@ void GatewaySession::send_account_summary(int request_id, const std::vector<std:
   for (const GatewaySummaryValue* value : selected) {
     send(account_summary_message(request_id, *value));
     if (drops_during("account_summary")) {
-      close_after_writes();
+      drop_connection();
       return;
     }
   }
@@ -376,7 +408,7 @@ void GatewaySession::send_open_orders() {
       send(order_status_message(*order));
     }
     if (drops_during("all_open_orders")) {
-      close_after_writes();
+      drop_connection();
       return;
     }
   }
@@ -401,7 +433,7 @@ void GatewaySession::send_pnl_update(int request_id, std::vector<GatewayPnL> upd
                                      std::size_t next) {
   send(pnl_message(request_id, updates[next]));
   if (drops_during("pnl")) {
-    close_after_writes();
+    drop_connection();
     return;
   }
   if (next + 1 >= updates.size()) {
@@ -428,10 +460,14 @@ void GatewaySession::log(std::string_view request, const std::vector<std::string
 }
 
 void GatewaySession::send(std::string payload) {
+  send_raw(::tws::frame(payload));
+}
+
+void GatewaySession::send_raw(std::string bytes) {
   if (closing_ || stage_ == Stage::Closed) {
     return;
   }
-  outbox_.push_back(::tws::frame(payload));
+  outbox_.push_back(std::move(bytes));
   if (!writing_) {
     write_next();
   }

@@ -72,9 +72,13 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   bool answer_with_scenario_error(std::string_view request, int id);
   // True when the scenario cuts this answer short after its first item.
   bool drops_during(std::string_view request) const;
+  // Ends the connection the way the scenario's drop_mode says.
+  void drop_connection();
 
   void log(std::string_view request, const std::vector<std::string>& fields);
   void send(std::string payload);
+  // Bytes written as they are, past the framing.
+  void send_raw(std::string bytes);
   void write_next();
   void close_after_writes();
   void close_now();

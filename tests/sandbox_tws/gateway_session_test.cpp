@@ -317,6 +317,40 @@ TEST(GatewayFaults, DropDuringASubscriptionClosesAfterItsFirstItem) {
   }
 }
 
+TEST(GatewayFaults, DropModeSaysHowTheConnectionEnds) {
+  struct Case {
+    const char* mode;
+    ReadOutcome end;
+  };
+  // A message cut short reads as a close mid-frame; an oversized prefix
+  // leaves the reader waiting for a body that never comes.
+  const Case cases[] = {{"close", ReadOutcome::Closed},
+                        {"reset", ReadOutcome::Reset},
+                        {"truncate", ReadOutcome::Closed},
+                        {"oversize", ReadOutcome::Timeout}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RunningGateway gateway(with_faults({{"drop_during", "positions"}, {"drop_mode", c.mode}}));
+    WireClient client = started_client(gateway);
+    client.send_fields({"61", "1"});
+    // The first item may or may not be read before a reset arrives.
+    Fields fields;
+    ReadOutcome outcome = ReadOutcome::Frame;
+    for (int frame = 0; frame < 3 && outcome == ReadOutcome::Frame; ++frame) {
+      outcome = client.read_frame(fields, 300ms);
+    }
+    EXPECT_EQ(outcome, c.end);
+  }
+}
+
+TEST(GatewayFaults, DropDuringARequestAnsweredOnceClosesInsteadOfTheAnswer) {
+  RunningGateway gateway(with_faults({{"drop_during", "matching_symbols"}}));
+  WireClient client = started_client(gateway);
+  client.send_fields({"81", "5", "AA"});
+  Fields fields;
+  EXPECT_EQ(client.read_frame(fields), ReadOutcome::Closed);
+}
+
 // A plain stock limit order at server version 193 as a client sends it:
 // 118 fields, those not set left empty.
 Fields limit_order_at_193(int order_id) {
@@ -405,6 +439,7 @@ TEST(GatewayScenario, RejectsWhatItCannotServe) {
       {{{"server_version", 194}}, "server_version must be between 145 and 193"},
       {{{"acounts", json::array()}}, "the tws object has an unknown key \"acounts\""},
       {{{"faults", {{"handshake", "hang"}}}}, "faults.handshake must be \"reset\" or \"close\""},
+      {{{"faults", {{"drop_mode", "slow"}}}}, "faults.drop_mode must be \"close\""},
       {{{"positions", {{{"account", "DU1"}}}}}, "tws scenario:"},
   };
   for (const Case& c : cases) {

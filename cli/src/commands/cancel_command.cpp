@@ -84,8 +84,11 @@ int run_cancel(CommandContext& context) {
                                   : std::string();
   auto receipt = context.connection.broker->request_cancel(account, order_id);
   if (!receipt) {
-    return report_refusal(context, entry, fmt::format("Order {} not cancelled", order_id),
-                          receipt.error());
+    return report_send_failure(context, entry,
+                               {fmt::format("Order {} not cancelled", order_id),
+                                fmt::format("Cancel of order {} sent, no answer", order_id),
+                                "It may have taken effect: check `quorvane-cli orders`."},
+                               receipt.error());
   }
   entry.reply = receipt->reply;
   std::optional<Order> ended;

@@ -75,8 +75,11 @@ int close_by_code(CommandContext& context, const Position& position) {
   context.journal.append(entry);
   auto reply = context.connection.broker->close_position(code, symbol);
   if (!reply) {
-    return report_refusal(context, entry, fmt::format("Position {} not closed", code),
-                          reply.error());
+    return report_send_failure(context, entry,
+                               {fmt::format("Position {} not closed", code),
+                                fmt::format("Close of position {} sent, no answer", code),
+                                "It may have taken effect: check `quorvane-cli positions`."},
+                               reply.error());
   }
   entry.reply = *reply;
   const std::chrono::milliseconds wait = context.cli.order.wait;

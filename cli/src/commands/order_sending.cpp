@@ -53,13 +53,18 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
   return std::nullopt;
 }
 
-int report_refusal(CommandContext& context, JournalEntry& entry, const std::string& failure,
-                   const BrokerError& error) {
+int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
+                        const BrokerError& error) {
   entry.error = error.display();
-  entry.outcome = "refused";
-  context.err << fmt::format("{}: {}\n", failure, *entry.error);
+  if (error.unanswered()) {
+    entry.outcome = outcome_name(OrderOutcome::Unknown);
+    context.err << fmt::format("{}: {}. {}\n", text.unanswered, *entry.error, text.advice);
+  } else {
+    entry.outcome = "refused";
+    context.err << fmt::format("{}: {}\n", text.refused, *entry.error);
+  }
   context.journal.append(entry);
-  return kExitFailure;
+  return error.unanswered() ? kExitOutcomeUnknown : kExitFailure;
 }
 
 void print_result(CommandContext& context, const std::string& line,
@@ -85,7 +90,10 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
   context.journal.append(entry);
   auto receipt = context.connection.broker->submit_order(ticket);
   if (!receipt) {
-    return report_refusal(context, entry, "Order not sent", receipt.error());
+    return report_send_failure(context, entry,
+                               {"Order not sent", "Order sent, no answer",
+                                "It may be working: check `quorvane-cli orders`."},
+                               receipt.error());
   }
   const std::chrono::milliseconds wait = context.cli.order.wait;
   Acknowledgement acknowledgement;

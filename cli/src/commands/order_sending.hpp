@@ -29,10 +29,20 @@ ConfirmationRequest confirmation_request(const CommandContext& context, std::str
 std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,
                                                    const JournalEntry& entry);
 
-// The broker refused the action: says so on err ("{failure}: {error}"),
-// journals it as refused and returns the failure status.
-int report_refusal(CommandContext& context, JournalEntry& entry, const std::string& failure,
-                   const BrokerError& error);
+// How a failed send is told.
+struct SendFailureText {
+  std::string refused;     // "Order not sent"
+  std::string unanswered;  // "Order sent, no answer"
+  std::string advice;      // "It may be working: check `quorvane-cli orders`."
+};
+
+// The action failed. When the broker refused it or it never went out: says so
+// on err ("{refused}: {error}"), journals it as refused and returns the
+// failure status. When it went out and no answer came, the broker may have
+// acted on it: "{unanswered}: {error}. {advice}", journaled as unknown, and
+// the outcome-unknown status.
+int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
+                        const BrokerError& error);
 
 // The result for standard output: the JSON document with --json, else the line.
 void print_result(CommandContext& context, const std::string& line, const nlohmann::json& document);

@@ -3,6 +3,7 @@
 #include <date/date.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "config/atomic_file.hpp"
 #include "config/file_descriptor.hpp"
 #include "config/user_folders.hpp"
 #include "models/json_or_null.hpp"
@@ -72,25 +74,33 @@ Result<void> Journal::write_line(const std::string& line) {
   if (!path_) {
     return BrokerError::io("no place for the journal (set XDG_STATE_HOME or HOME)");
   }
+  const auto fail = [&](const std::filesystem::path& path, int error) {
+    return BrokerError::io(fmt::format("{}: {}", path.string(), system_error_text(error)));
+  };
   std::error_code error;
   std::filesystem::create_directories(path_->parent_path(), error);
   if (error) {
     return BrokerError::io(fmt::format("{}: {}", path_->parent_path().string(), error.message()));
   }
-  FileDescriptor file(
-      ::open(path_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (file.get() < 0) {
-    return BrokerError::io(fmt::format("{}: {}", path_->string(), system_error_text(errno)));
+  // Appenders take turns: each reads the journal and replaces it whole.
+  const std::filesystem::path lock_path = path_->string() + ".lock";
+  FileDescriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) {
+    return fail(lock_path, errno);
   }
-  // One write per line: with O_APPEND the line lands whole at the end or
-  // not at all, whatever else writes or dies meanwhile.
-  const ssize_t written = ::write(file.get(), line.data(), line.size());
-  if (written != static_cast<ssize_t>(line.size())) {
-    return BrokerError::io(fmt::format("{}: {}", path_->string(),
-                                       written < 0 ? system_error_text(errno) : "short write"));
+  std::string contents;
+  FileDescriptor old_file(::open(path_->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (old_file.get() < 0 && errno != ENOENT) {
+    return fail(*path_, errno);
   }
-  if (file.close() != 0) {
-    return BrokerError::io(fmt::format("{}: {}", path_->string(), system_error_text(errno)));
+  if (old_file.get() >= 0 && !read_all(old_file.get(), contents)) {
+    return fail(*path_, errno);
+  }
+  // A single append is not safe from a kill: a write longer than a page can
+  // stop part way. The rename leaves the old journal or the new one, whole.
+  contents += line;
+  if (auto replaced = replace_file_atomically(*path_, contents); !replaced) {
+    return BrokerError::io(replaced.error().message());
   }
   return {};
 }

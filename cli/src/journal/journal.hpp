@@ -25,9 +25,10 @@ struct JournalEntry {
 // when that is unset; an error when neither variable says where home is.
 Result<std::filesystem::path> default_journal_path();
 
-// The journal of order actions: one JSON line per action, appended with one
-// write to a file created 0600 and never rewritten, so a crash leaves every
-// earlier line whole and no partial one. A journal that cannot be written
+// The journal of order actions: one JSON line per action in a file created
+// 0600. Each append replaces the file whole through a rename, appenders
+// taking turns on a lock file beside it, so a crash or kill leaves the old
+// journal or the new one, never a partial line. A journal that cannot be written
 // is a warning, never a failure of the action.
 class Journal {
  public:

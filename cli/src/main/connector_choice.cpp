@@ -3,12 +3,17 @@
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "ibkr/gateway_address.hpp"
 #include "ibkr/ibkr_broker.hpp"
+#include "ibkr/ibkr_settings.hpp"
 
 namespace quorvane {
 
 Result<BrokerConnection> connect_broker(const Config& config) {
   if (config.broker.broker_type == BrokerType::Ibkr) {
-    return ibkr::connect(config);
+    auto settings = ibkr::ibkr_settings_from_environment();
+    if (!settings) {
+      return std::move(settings).error();
+    }
+    return ibkr::connect(config, *settings);
   }
   return connect_dxtrade(config);
 }

@@ -14,6 +14,13 @@ class BrokerError {
   static BrokerError config(std::string message) { return {Kind::Config, std::move(message)}; }
   static BrokerError login(std::string message) { return {Kind::Login, std::move(message)}; }
   static BrokerError http(std::string message) { return {Kind::Http, std::move(message)}; }
+  // An Http error of a request that went out whole but got no answer (a
+  // reset, silence): the broker may have acted on it.
+  static BrokerError http_unanswered(std::string message) {
+    BrokerError error{Kind::Http, std::move(message)};
+    error.unanswered_ = true;
+    return error;
+  }
   static BrokerError websocket(std::string message) {
     return {Kind::WebSocket, std::move(message)};
   }
@@ -25,6 +32,7 @@ class BrokerError {
   // The payload text; for the live-account guard, the account id.
   const std::string& message() const { return message_; }
   std::optional<bool> paper_money() const { return paper_money_; }
+  bool unanswered() const { return unanswered_; }
 
   // "config error: …", "login failed: …" and so on.
   std::string display() const;
@@ -38,6 +46,7 @@ class BrokerError {
   Kind kind_;
   std::string message_;
   std::optional<bool> paper_money_;
+  bool unanswered_ = false;
 };
 
 }  // namespace quorvane

@@ -18,8 +18,7 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-std::string read_to_end(int fd) {
-  std::string text;
+bool read_all(int fd, std::string& text) {
   char buffer[4096];
   for (;;) {
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -27,10 +26,16 @@ std::string read_to_end(int fd) {
       continue;
     }
     if (count <= 0) {
-      return text;
+      return count == 0;
     }
     text.append(buffer, static_cast<std::size_t>(count));
   }
+}
+
+std::string read_to_end(int fd) {
+  std::string text;
+  read_all(fd, text);
+  return text;
 }
 
 }  // namespace quorvane

@@ -32,6 +32,10 @@ class FileDescriptor {
 // Writes all of `data`, again after interruptions; false on any other error.
 bool write_all(int fd, std::string_view data);
 
+// Appends everything up to the end of the input to `text`; false when a read
+// fails (what came before stays appended).
+bool read_all(int fd, std::string& text);
+
 // Reads until the end of the input; an error ends it like the end would.
 std::string read_to_end(int fd);
 

@@ -60,7 +60,9 @@ std::optional<AccountMetrics> fetch_account_summary(tws::Client& client,
       values[item->tag] = *number;
     }
   }
-  if (values.empty()) {
+  // An answer cut short (silence, a lost connection) is a failed fetch, not
+  // a smaller account.
+  if (values.empty() || subscription->error()) {
     return std::nullopt;
   }
   const auto tag = [&](const char* name) -> std::optional<double> {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "broker/result.hpp"
 #include "tws/client.hpp"
 
 namespace quorvane::ibkr {
@@ -17,5 +18,9 @@ struct IbkrSettings {
   // Pause of the order-stream thread when nothing is waiting.
   std::chrono::milliseconds order_stream_idle{100};
 };
+
+// The defaults with the TWS connect, handshake and answer bounds scaled by
+// QUORVANE_TIMEOUT_SCALE when it is set.
+Result<IbkrSettings> ibkr_settings_from_environment();
 
 }  // namespace quorvane::ibkr

@@ -26,6 +26,12 @@ std::vector<Order> fetch_all_open_orders(tws::Client& client) {
           build_order(*open_order, found == statuses.end() ? nullptr : &found->second));
     }
   }
+  // An answer cut short (silence, a lost connection) is a failed fetch, not
+  // a shorter list.
+  if (const auto error = subscription->error()) {
+    fmt::print(stderr, "[ibkr] failed to fetch open orders: {}\n", error->text());
+    return {};
+  }
   return orders;
 }
 

@@ -40,6 +40,12 @@ std::vector<Position> fetch_account_positions(tws::Client& client, const std::st
     }
     positions.push_back(position_from_tws(*item));
   }
+  // An answer cut short (silence, a lost connection) is a failed fetch, not
+  // a shorter list.
+  if (const auto error = subscription->error()) {
+    fmt::print(stderr, "[ibkr] failed to fetch positions: {}\n", error->text());
+    return {};
+  }
   return positions;
 }
 

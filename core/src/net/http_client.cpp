@@ -190,8 +190,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
   const CURLcode code = lib.easy_perform(curl);
   if (code != CURLE_OK) {
-    return BrokerError::http(error_text[0] != '\0' ? std::string(error_text)
-                                                   : std::string(lib.easy_strerror(code)));
+    std::string description =
+        error_text[0] != '\0' ? std::string(error_text) : std::string(lib.easy_strerror(code));
+    // libcurl counts a request once it has gone out whole.
+    long request_bytes = 0;
+    lib.easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &request_bytes);
+    return request_bytes > 0 ? BrokerError::http_unanswered(std::move(description))
+                             : BrokerError::http(std::move(description));
   }
   lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   char* effective_url = nullptr;

@@ -58,7 +58,7 @@ class HttpClient {
 
   // Any answer the server gave, whatever its status; an exchange that got no
   // answer, or ran past a bound, is an Http error with the client's
-  // description.
+  // description, marked unanswered once the request had gone out.
   Result<HttpResponse> send(const HttpRequest& request);
 
  private:

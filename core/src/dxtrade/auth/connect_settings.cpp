@@ -9,13 +9,6 @@
 
 namespace quorvane {
 
-std::chrono::milliseconds scaled_wait(std::chrono::milliseconds wait, double factor) {
-  // Never zero: a zero read timeout would turn waiting into spinning.
-  return std::max(
-      std::chrono::milliseconds(1),
-      std::chrono::milliseconds(std::llround(static_cast<double>(wait.count()) * factor)));
-}
-
 DxTradeSettings scaled_dxtrade_settings(double factor) {
   DxTradeSettings settings;
   settings.push.collection_window = scaled_wait(settings.push.collection_window, factor);
@@ -27,18 +20,18 @@ DxTradeSettings scaled_dxtrade_settings(double factor) {
   return settings;
 }
 
+DxTradeSettings with_scaled_bounds(DxTradeSettings settings, double factor) {
+  settings.http.connect_timeout = scaled_wait(settings.http.connect_timeout, factor);
+  settings.http.stall_timeout = std::max(
+      std::chrono::seconds(1),
+      std::chrono::seconds(
+          std::llround(static_cast<double>(settings.http.stall_timeout.count()) * factor)));
+  settings.push.socket_io_timeout = scaled_wait(settings.push.socket_io_timeout, factor);
+  return settings;
+}
+
 Result<double> delay_scale_from_environment() {
-  const char* text = std::getenv(kDelayScaleVariable);
-  if (text == nullptr || *text == '\0') {
-    return 1.0;
-  }
-  char* end = nullptr;
-  const double factor = std::strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(factor) || factor <= 0.0 || factor > 1.0) {
-    return BrokerError::config(fmt::format("{} must be a number above 0 and at most 1, got \"{}\"",
-                                           kDelayScaleVariable, text));
-  }
-  return factor;
+  return scale_from_environment(kDelayScaleVariable);
 }
 
 Result<DxTradeSettings> dxtrade_settings_from_environment() {
@@ -46,7 +39,11 @@ Result<DxTradeSettings> dxtrade_settings_from_environment() {
   if (!factor) {
     return std::move(factor).error();
   }
-  return scaled_dxtrade_settings(*factor);
+  auto bound_factor = scale_from_environment(kTimeoutScaleVariable);
+  if (!bound_factor) {
+    return std::move(bound_factor).error();
+  }
+  return with_scaled_bounds(scaled_dxtrade_settings(*factor), *bound_factor);
 }
 
 }  // namespace quorvane

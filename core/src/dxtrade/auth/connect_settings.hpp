@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "broker/result.hpp"
+#include "config/environment_scale.hpp"
 #include "dxtrade/push/push_connection.hpp"
 #include "net/http_client.hpp"
 
@@ -28,13 +29,16 @@ inline constexpr const char* kDelayScaleVariable = "QUORVANE_DXTRADE_DELAY_SCALE
 // empty; a Config error when it is not a number above 0 and at most 1.
 Result<double> delay_scale_from_environment();
 
-// The defaults, scaled by QUORVANE_DXTRADE_DELAY_SCALE when it is set.
+// The defaults, the protocol waits scaled by QUORVANE_DXTRADE_DELAY_SCALE and
+// the bounds on a silent platform by QUORVANE_TIMEOUT_SCALE, when they are set.
 Result<DxTradeSettings> dxtrade_settings_from_environment();
-
-// A wait multiplied by the factor, at least one millisecond.
-std::chrono::milliseconds scaled_wait(std::chrono::milliseconds wait, double factor);
 
 // The defaults with every protocol wait multiplied by the factor.
 DxTradeSettings scaled_dxtrade_settings(double factor);
+
+// The settings with the HTTP bounds and the push socket's step bound
+// multiplied by the factor; the stall bound stays at least one second
+// (libcurl counts it in whole seconds).
+DxTradeSettings with_scaled_bounds(DxTradeSettings settings, double factor);
 
 }  // namespace quorvane

@@ -183,14 +183,15 @@ class BusWithoutSecretServiceTest : public TempFolderTest {};
 
 TEST_F(BusWithoutSecretServiceTest, HelperAnswersUnreachable) {
   std::filesystem::create_directories(folder_ / "services");
-  const auto bus_config =
-      write("bus.conf",
-            fmt::format("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                        "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                        "busconfig.dtd\">\n<busconfig><type>session</type><listen>unix:tmpdir={0}"
-                        "</listen><servicedir>{0}/services</servicedir><policy context=\"default\">"
-                        "<allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>\n",
-                        folder_.string()));
+  const auto bus_config = write(
+      "bus.conf",
+      fmt::format("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                  "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                  "busconfig.dtd\">\n<busconfig><type>session</type><listen>unix:tmpdir={0}"
+                  "</listen><servicedir>{0}/services</servicedir><policy context=\"default\">"
+                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                  "<allow own=\"*\"/></policy></busconfig>\n",
+                  folder_.string()));
   for (const char* request :
        {"3:get,8:quorvane,8:username,8:password,", "3:set,8:quorvane,8:username,2:pw,"}) {
     const ProcessResult run =

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/credential_store.hpp"
 #include "config/file_descriptor.hpp"
 #include "config/keyring_protocol.hpp"
 #include "secret_service_access.hpp"
@@ -16,22 +17,45 @@ namespace {
 
 using quorvane::BrokerError;
 
-std::vector<std::string> error_reply(const BrokerError& error) {
-  return {"error", error.message()};
+void add_failure(std::vector<std::string>& reply, const BrokerError& error) {
+  reply.emplace_back(quorvane::store_unreachable(error) ? quorvane::kAnswerUnreachable
+                                                        : quorvane::kAnswerError);
+  reply.push_back(error.message());
+}
+
+// One answer per user, ending at the first failure: the caller asks for the
+// user name before the password and wants nothing after a failure.
+std::vector<std::string> look_up(const std::vector<std::string>& request) {
+  std::vector<std::string> reply;
+  for (std::size_t user = 2; user < request.size(); ++user) {
+    auto secret = quorvane::look_up_secret(request[1], request[user]);
+    if (!secret) {
+      add_failure(reply, secret.error());
+      break;
+    }
+    reply.emplace_back(quorvane::kAnswerOk);
+    reply.push_back(std::move(*secret));
+  }
+  return reply;
 }
 
 std::vector<std::string> answer(const std::string& text) {
   const auto request = quorvane::decode_fields(text);
-  if (request && request->size() == 3 && (*request)[0] == "get") {
-    auto secret = quorvane::look_up_secret((*request)[1], (*request)[2]);
-    return secret ? std::vector<std::string>{"ok", std::move(*secret)}
-                  : error_reply(secret.error());
+  if (request && request->size() >= 3 && (*request)[0] == "get") {
+    return look_up(*request);
   }
+  std::vector<std::string> reply;
   if (request && request->size() == 4 && (*request)[0] == "set") {
     const auto stored = quorvane::store_secret((*request)[1], (*request)[2], (*request)[3]);
-    return stored ? std::vector<std::string>{"ok"} : error_reply(stored.error());
+    if (stored) {
+      reply.emplace_back(quorvane::kAnswerOk);
+    } else {
+      add_failure(reply, stored.error());
+    }
+    return reply;
   }
-  return error_reply(BrokerError::config("Unreadable request to the keyring helper"));
+  add_failure(reply, BrokerError::config("Unreadable request to the keyring helper"));
+  return reply;
 }
 
 }  // namespace

@@ -45,9 +45,39 @@ struct ItemListRelease {
   void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
 };
 
-// Takes ownership of the GError and turns it into the store's error value.
+// Whether libsecret failed because the Secret Service could not be reached
+// at all: the session bus could not be connected or went away (GIO errors),
+// or nothing on the bus provides the service and none could be started.
+// Anything the service itself answered is a refusal.
+bool service_unreachable(const GError* error) {
+  if (error->domain == G_IO_ERROR) {
+    return true;
+  }
+  if (error->domain != G_DBUS_ERROR) {
+    return false;
+  }
+  switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Takes ownership of the GError and turns it into the store's error value:
+// Io when the service could not be reached, Config otherwise.
 BrokerError take_error(GError* error) {
-  BrokerError result = BrokerError::config(error->message);
+  BrokerError result = service_unreachable(error) ? BrokerError::io(error->message)
+                                                  : BrokerError::config(error->message);
   g_error_free(error);
   return result;
 }

@@ -6,6 +6,9 @@
 
 namespace quorvane {
 
+// Errors are Io errors when the Secret Service could not be reached at all,
+// Config errors when it answered with a refusal.
+
 // Stores `secret` under (service, user) in the default collection, replacing
 // an item with the same attributes. Errors carry libsecret's message.
 Result<void> store_secret(const std::string& service, const std::string& user,

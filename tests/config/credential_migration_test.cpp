@@ -111,6 +111,38 @@ TEST_F(CredentialMigrationTest, RefusedWritesLeaveTheFileForTheNextAttempt) {
   }
 }
 
+// An unreachable store leaves the secrets in the file and hands them to the
+// connect, with whether anyone but the owner may read the file; a store that
+// refuses keeps them out of the returned configuration as before.
+TEST_F(CredentialMigrationTest, UnreachableStoreLeavesTheCredentialsForTheConnect) {
+  const struct {
+    mode_t mode;
+    bool owner_only;
+  } cases[] = {{0600, true}, {0700, true}, {0640, false}, {0604, false}, {0400, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const auto path = write("config.toml", kWithCredentials);
+    ::chmod(path.c_str(), c.mode);
+    FakeCredentialStore store;
+    store.unreachable = true;
+
+    auto config = load_config(path.string(), store);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_FALSE(config->broker.username.has_value());
+    EXPECT_FALSE(config->broker.password.has_value());
+    EXPECT_EQ(config->file_credentials,
+              (FileCredentials{path, "ann smith ", "p@ss \"word\"",
+                               "Failed to save username to keyring: no bus", c.owner_only}));
+    EXPECT_EQ(store.writes, 1);
+    EXPECT_EQ(read(path), kWithCredentials);
+  }
+  FakeCredentialStore refusing;
+  refusing.refused_users = {"username"};
+  auto config = load_config(write("refused.toml", kWithCredentials).string(), refusing);
+  ASSERT_TRUE(config.ok());
+  EXPECT_FALSE(config->file_credentials.has_value());
+}
+
 // A write cut short (here by the file size limit) must leave the old file
 // whole and no temporary file behind.
 TEST_F(CredentialMigrationTest, InterruptedRewriteLeavesTheOldFileIntact) {

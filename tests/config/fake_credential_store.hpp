@@ -9,16 +9,21 @@
 
 namespace quorvane::testing {
 
-// An in-memory store that can be told to refuse writes for some entries.
+// An in-memory store that can be told to refuse writes for some entries, or
+// to be out of reach altogether.
 class FakeCredentialStore final : public CredentialStore {
  public:
   std::set<std::string> refused_users;
+  bool unreachable = false;
   std::map<std::pair<std::string, std::string>, std::string> secrets;
   int writes = 0;
 
   Result<void> set_secret(const std::string& service, const std::string& user,
                           const std::string& secret) override {
     ++writes;
+    if (unreachable) {
+      return BrokerError::io("no bus");
+    }
     if (refused_users.count(user) > 0) {
       return BrokerError::config("store refused " + user);
     }

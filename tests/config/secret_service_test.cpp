@@ -76,31 +76,93 @@ TEST_F(SecretServiceTest, ProgramMigratesCredentialsIntoTheSecretService) {
 
 // The helper is a separate program; whatever goes wrong with it is an error
 // value naming it, never a crash (a helper that reads nothing must not raise
-// SIGPIPE here) and never a secret made up from its output.
+// SIGPIPE here) and never a secret made up from its output. A helper that
+// cannot be started leaves the store unreachable (an Io error).
 TEST(KeyringHelperFailureTest, EachFailureIsAClearError) {
   const std::string big_secret(1 << 20, 's');
   const struct {
     const char* helper;
-    const char* expected;
+    BrokerError expected;
   } cases[] = {
       {"/nonexistent/quorvane-keyring",
-       "Cannot run /nonexistent/quorvane-keyring: No such file or directory"},
-      {"quorvane-keyring", "Cannot find quorvane-keyring beside this program"},
-      {"/bin/false", "/bin/false failed: it ended with status 1"},
-      {"/bin/cat", "/bin/cat gave an unreadable reply"},
-      {"/bin/true", "/bin/true gave an unreadable reply"},
+       BrokerError::io("Cannot run /nonexistent/quorvane-keyring: No such file or directory")},
+      {"quorvane-keyring", BrokerError::io("Cannot find quorvane-keyring beside this program")},
+      {"/bin/false", BrokerError::config("/bin/false failed: it ended with status 1")},
+      {"/bin/cat", BrokerError::config("/bin/cat gave an unreadable reply")},
+      {"/bin/true", BrokerError::config("/bin/true gave an unreadable reply")},
   };
   for (const auto& c : cases) {
     const auto store = make_secret_service_store(c.helper);
     auto secret = store->get_secret("quorvane", "password");
     ASSERT_FALSE(secret.ok()) << c.helper;
-    EXPECT_EQ(secret.error(), BrokerError::config(c.expected)) << c.helper;
+    EXPECT_EQ(secret.error(), c.expected) << c.helper;
     auto stored = store->set_secret("quorvane", "password", big_secret);
     ASSERT_FALSE(stored.ok()) << c.helper;
-    EXPECT_EQ(stored.error(), BrokerError::config(c.expected)) << c.helper;
+    EXPECT_EQ(stored.error(), c.expected) << c.helper;
   }
 }
 
+// load_credentials asks a helper once for both entries and reads its
+// answers: both secrets, or the first failure under its entry's name, an
+// unreachable store kept apart. A stand-in helper gives each reply and counts
+// its runs.
+class KeyringRepliesTest : public TempFolderTest {
+ protected:
+  std::filesystem::path helper_replying(const std::string& reply) {
+    const auto helper = write("helper", fmt::format("#!/bin/sh\ncat > '{0}/request'\n"
+                                                    "echo run >> '{0}/runs'\nprintf '%s' '{1}'\n",
+                                                    folder_.string(), reply));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    std::filesystem::remove(folder_ / "runs");
+    return helper;
+  }
+};
+
+TEST_F(KeyringRepliesTest, OneRunAnswersBothEntries) {
+  const struct {
+    std::string reply;
+    Result<std::pair<std::string, std::string>> expected;
+  } cases[] = {
+      {"2:ok,3:ann,2:ok,5:p w,\",", std::pair<std::string, std::string>{"ann", "p w,\""}},
+      {"2:ok,3:ann,5:error,8:no entry,",
+       BrokerError::config("Failed to load password from keyring: no entry")},
+      {"5:error,6:locked,", BrokerError::config("Failed to load username from keyring: locked")},
+      {"11:unreachable,6:no bus,", BrokerError::io("Failed to load username from keyring: no bus")},
+      {"2:ok,3:ann,11:unreachable,6:no bus,",
+       BrokerError::io("Failed to load password from keyring: no bus")},
+  };
+  for (const auto& c : cases) {
+    const auto helper = helper_replying(c.reply);
+    const auto store = make_secret_service_store(helper);
+    const auto credentials = load_credentials(*store);
+    ASSERT_EQ(credentials.ok(), c.expected.ok()) << c.reply;
+    if (credentials.ok()) {
+      EXPECT_EQ(*credentials, *c.expected);
+    } else {
+      EXPECT_EQ(credentials.error(), c.expected.error()) << c.reply;
+    }
+    EXPECT_EQ(read(folder_ / "request"), "3:get,8:quorvane,8:username,8:password,");
+    EXPECT_EQ(read(folder_ / "runs"), "run\n") << c.reply;
+  }
+}
+
+// A reply that does not answer what was asked is never taken for secrets.
+TEST_F(KeyringRepliesTest, RepliesThatDoNotFitTheRequestAreRefused) {
+  for (const char* reply : {"2:ok,3:ann,", "2:ok,3:ann,2:ok,2:pw,2:ok,1:x,", "2:ok,", "5:error,",
+                            "5:error,1:a,2:ok,1:x,", "4:okay,3:ann,2:ok,2:pw,"}) {
+    const auto helper = helper_replying(reply);
+    const auto store = make_secret_service_store(helper);
+    const auto credentials = load_credentials(*store);
+    ASSERT_FALSE(credentials.ok()) << reply;
+    EXPECT_EQ(
+        credentials.error(),
+        BrokerError::config(fmt::format(
+            "Failed to load username from keyring: {} gave an unreadable reply", helper.string())))
+        << reply;
+  }
+}
+
+// No session bus: the store is unreachable, an Io error.
 TEST(SecretServiceUnreachableTest, StoreErrorEndsUpInTheLoadMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -112,7 +174,34 @@ TEST(SecretServiceUnreachableTest, StoreErrorEndsUpInTheLoadMessage) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0),
-      "^config error: Failed to load username from keyring: Could not connect: No such file");
+      "^IO error: Failed to load username from keyring: Could not connect: No such file");
+}
+
+// A session bus on which nothing provides the Secret Service and none can be
+// started: unreachable too, for reads and writes alike.
+class BusWithoutSecretServiceTest : public TempFolderTest {};
+
+TEST_F(BusWithoutSecretServiceTest, HelperAnswersUnreachable) {
+  std::filesystem::create_directories(folder_ / "services");
+  const auto bus_config = write(
+      "bus.conf",
+      fmt::format("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                  "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                  "busconfig.dtd\">\n<busconfig><type>session</type><listen>unix:tmpdir={0}"
+                  "</listen><servicedir>{0}/services</servicedir><policy context=\"default\">"
+                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                  "<allow own=\"*\"/></policy></busconfig>\n",
+                  folder_.string()));
+  for (const char* request :
+       {"3:get,8:quorvane,8:username,8:password,", "3:set,8:quorvane,8:username,2:pw,"}) {
+    const ProcessResult run =
+        run_process("/usr/bin/dbus-run-session",
+                    {"--config-file=" + bus_config.string(), "--", "/bin/sh", "-c",
+                     fmt::format("printf '%s' '{}' | '{}'", request, QUORVANE_KEYRING_PATH)});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("11:unreachable,")) << request << "\n" << run.out;
+    EXPECT_NE(run.out.find("org.freedesktop.secrets"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

@@ -38,18 +38,19 @@ class RunFolder {
 
 }  // namespace
 
-std::string dxtrade_config(const std::string& base_url, const std::string& account_toml) {
+std::string dxtrade_config(const std::string& base_url, const std::string& account_toml,
+                           const std::string& password) {
   return fmt::format(
       "[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"{}\"\nusername = \"demo\"\n"
-      "password = \"demo\"\n\n[account]\n{}\n",
-      base_url, account_toml);
+      "password = \"{}\"\n\n[account]\n{}\n",
+      base_url, password, account_toml);
 }
 
 ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
                       const CliOptions& options) {
   const RunFolder folder;
   const auto config = folder.path() / "config.toml";
-  std::ofstream(config) << dxtrade_config(base_url, account_toml);
+  std::ofstream(config) << dxtrade_config(base_url, account_toml, options.password);
   // A fresh bus and keyring for every run, also inside the test script's own.
   std::vector<EnvChange> environment = {
       {"QUORVANE_PRIVATE_BUS", std::nullopt},

@@ -11,8 +11,9 @@
 namespace quorvane::testing {
 
 // A DXtrade config.toml: the broker table with the base URL and the demo
-// credentials, which a run migrates into its store, plus `account_toml`.
-std::string dxtrade_config(const std::string& base_url, const std::string& account_toml);
+// user's credentials, which a run migrates into its store, plus `account_toml`.
+std::string dxtrade_config(const std::string& base_url, const std::string& account_toml,
+                           const std::string& password = "demo");
 
 struct CliOptions {
   std::string command = "status";
@@ -21,6 +22,8 @@ struct CliOptions {
   // Multiplies every DXtrade protocol wait; 1 keeps the real ones.
   double delay_scale = 0.05;
   std::vector<EnvChange> environment;
+  // The password the config file gives the demo user.
+  std::string password = "demo";
   std::chrono::milliseconds limit{60000};
   // Standard input a pseudo-terminal with this typed on it; else empty.
   std::optional<std::string> terminal_input;

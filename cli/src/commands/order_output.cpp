@@ -95,9 +95,10 @@ std::string order_summary(const OrderTicket& ticket, const BrokerState& state) {
 
 std::string order_description(const Order& order) {
   const OrderLeg* leg = first_leg(order);
-  const std::optional<double> quantity = order.quantity ? order.quantity
-                                         : leg          ? leg->quantity
-                                                        : std::nullopt;
+  std::optional<double> quantity = order.quantity;
+  if (!quantity && leg != nullptr) {
+    quantity = leg->quantity;
+  }
   const std::optional<std::string> symbol = order.instrument ? order.instrument
                                             : leg            ? leg->instrument
                                                              : std::nullopt;

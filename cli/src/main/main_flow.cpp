@@ -83,6 +83,12 @@ int run_quorvane_cli(int argc, const char* const* argv) {
     return kExitFailure;
   }
 
+  if (const auto& kept = config->file_credentials) {
+    std::cerr << fmt::format(
+        "The user name and password stay in {}: the credential store cannot be reached ({})\n",
+        kept->file.string(), kept->store_error);
+  }
+
   std::cerr << fmt::format("Connecting to {}...\n", connect_target(*config));
   auto connection = [&] {
     const ProgressLine progress("Connecting");

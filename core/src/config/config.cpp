@@ -113,7 +113,12 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
   const std::optional<std::string> password = std::exchange(config->broker.password, std::nullopt);
   if (username && password && !username->empty() && !password->empty()) {
     // Best effort: on failure the file keeps both and the next load retries.
-    (void)migrate_credentials(*config, *username, *password, file, store);
+    auto moved = migrate_credentials(*config, *username, *password, file, store);
+    if (!moved && store_unreachable(moved.error())) {
+      const bool owner_only = (metadata.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+      config->file_credentials =
+          FileCredentials{file, *username, *password, moved.error().message(), owner_only};
+    }
   }
   return config;
 }

@@ -44,12 +44,27 @@ struct HotkeyBinding {
   friend bool operator==(const HotkeyBinding&, const HotkeyBinding&) = default;
 };
 
+// A user name and password that stayed in the configuration file because
+// the credential store could not be reached to take them; the DXtrade
+// connect falls back to them. Never written back to the file.
+struct FileCredentials {
+  std::filesystem::path file;
+  std::string username;
+  std::string password;
+  // Why the store could not be reached.
+  std::string store_error;
+  // The file had no group or other permission bits when it was read.
+  bool owner_only = false;
+  friend bool operator==(const FileCredentials&, const FileCredentials&) = default;
+};
+
 struct Config {
   BrokerConfig broker;
   AccountConfig account;
   TuiConfig tui;
   std::vector<HotkeyBinding> hotkeys;
   std::optional<std::string> theme;
+  std::optional<FileCredentials> file_credentials;
   friend bool operator==(const Config&, const Config&) = default;
 };
 
@@ -64,7 +79,8 @@ class CredentialStore;
 
 // Loads the configuration; a user name and password found in the file move
 // into the credential store and the file is rewritten without them. The
-// returned Config never carries them.
+// returned Config carries them only as file_credentials, when the store could
+// not be reached.
 Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store);
 
 }  // namespace quorvane

@@ -89,7 +89,7 @@ Result<std::string> run_helper_program(const std::filesystem::path& program,
   const std::string path = program.string();
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    return BrokerError::config(fmt::format("Cannot run {}: {}", path, std::strerror(errno)));
+    return BrokerError::io(fmt::format("Cannot run {}: {}", path, std::strerror(errno)));
   }
   FileDescriptor ours(ends[0]);
   FileDescriptor theirs(ends[1]);
@@ -104,7 +104,7 @@ Result<std::string> run_helper_program(const std::filesystem::path& program,
   posix_spawn_file_actions_destroy(&actions);
   theirs.close();
   if (spawned != 0) {
-    return BrokerError::config(fmt::format("Cannot run {}: {}", path, std::strerror(spawned)));
+    return BrokerError::io(fmt::format("Cannot run {}: {}", path, std::strerror(spawned)));
   }
 
   const std::string output = converse(ours.get(), input);

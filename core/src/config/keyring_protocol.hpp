@@ -11,9 +11,18 @@ namespace quorvane {
 // request on the helper's standard input, one reply on its standard output.
 // Each is a list of fields written as netstrings ("5:hello,"), so secrets of
 // any bytes pass unchanged.
-//   requests: get <service> <user> | set <service> <user> <secret>
-//   replies:  ok [<secret>]        | error <message>
+//   requests: get <service> <user> [<user>…] | set <service> <user> <secret>
+//   replies:  one answer per user of a get, in order, ending at the first
+//             failure; one answer to a set
+//   answers:  ok [<secret>] | error <message> | unreachable <message>
+// "unreachable" says the Secret Service could not be reached at all (no
+// session bus, nothing on it provides the service); "error" that it answered
+// with a refusal (no such entry, a locked collection, a refused write).
 inline constexpr const char* kKeyringHelperName = "quorvane-keyring";
+
+inline constexpr std::string_view kAnswerOk = "ok";
+inline constexpr std::string_view kAnswerError = "error";
+inline constexpr std::string_view kAnswerUnreachable = "unreachable";
 
 std::string encode_fields(const std::vector<std::string>& fields);
 

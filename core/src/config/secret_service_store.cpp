@@ -23,26 +23,54 @@ class SecretServiceStore final : public CredentialStore {
     if (!reply) {
       return std::move(reply).error();
     }
-    return {};
+    if (reply->size() == 1 && reply->front() == kAnswerOk) {
+      return {};
+    }
+    auto failure = failure_answer(*reply, 0);
+    if (!failure || reply->size() != 2) {
+      return unreadable_reply();
+    }
+    return std::move(*failure);
   }
 
   Result<std::string> get_secret(const std::string& service, const std::string& user) override {
-    auto reply = exchange({"get", service, user});
+    return std::move(get_secrets(service, {user}).front());
+  }
+
+  // One run of the helper answers every user.
+  std::vector<Result<std::string>> get_secrets(const std::string& service,
+                                               const std::vector<std::string>& users) override {
+    std::vector<std::string> request = {"get", service};
+    request.insert(request.end(), users.begin(), users.end());
+    auto reply = exchange(request);
     if (!reply) {
-      return std::move(reply).error();
+      return {std::move(reply).error()};
     }
-    if (reply->size() != 1) {
-      return unreadable_reply();
+    std::vector<Result<std::string>> secrets;
+    for (std::size_t at = 0; at + 1 < reply->size() && secrets.size() < users.size(); at += 2) {
+      if ((*reply)[at] == kAnswerOk) {
+        secrets.emplace_back(std::move((*reply)[at + 1]));
+        continue;
+      }
+      auto failure = failure_answer(*reply, at);
+      if (!failure || at + 2 != reply->size()) {
+        return {unreadable_reply()};
+      }
+      secrets.emplace_back(std::move(*failure));
+      return secrets;
     }
-    return std::move(reply->front());
+    if (secrets.size() != users.size() || reply->size() != 2 * users.size()) {
+      return {unreadable_reply()};
+    }
+    return secrets;
   }
 
  private:
-  // The fields after "ok", or the helper's own error message.
+  // The helper's reply fields, or why there are none: an Io error when the
+  // helper cannot be started, a Config error when it failed.
   Result<std::vector<std::string>> exchange(const std::vector<std::string>& request) {
     if (!helper_.is_absolute()) {
-      return BrokerError::config(
-          fmt::format("Cannot find {} beside this program", kKeyringHelperName));
+      return BrokerError::io(fmt::format("Cannot find {} beside this program", kKeyringHelperName));
     }
     auto output = run_helper_program(helper_, encode_fields(request));
     if (!output) {
@@ -52,14 +80,23 @@ class SecretServiceStore final : public CredentialStore {
     if (!reply || reply->empty()) {
       return unreadable_reply();
     }
-    if (reply->front() == "error" && reply->size() == 2) {
-      return BrokerError::config((*reply)[1]);
-    }
-    if (reply->front() != "ok") {
-      return unreadable_reply();
-    }
-    reply->erase(reply->begin());
     return std::move(*reply);
+  }
+
+  // The failure answer at `at` of the reply: "error" as a Config error,
+  // "unreachable" as an Io error; nothing when it is neither.
+  static std::optional<BrokerError> failure_answer(const std::vector<std::string>& reply,
+                                                   std::size_t at) {
+    if (at + 1 >= reply.size()) {
+      return std::nullopt;
+    }
+    if (reply[at] == kAnswerError) {
+      return BrokerError::config(reply[at + 1]);
+    }
+    if (reply[at] == kAnswerUnreachable) {
+      return BrokerError::io(reply[at + 1]);
+    }
+    return std::nullopt;
   }
 
   BrokerError unreadable_reply() const {

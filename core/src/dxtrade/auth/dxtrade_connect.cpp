@@ -1,5 +1,6 @@
 #include "dxtrade/auth/dxtrade_connect.hpp"
 
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "dxtrade/auth/default_stock_route.hpp"
 #include "dxtrade/auth/live_account_guard.hpp"
 #include "dxtrade/auth/login.hpp"
+#include "dxtrade/auth/login_credentials.hpp"
 #include "dxtrade/dxtrade_broker.hpp"
 #include "dxtrade/push/push_connection.hpp"
 
@@ -53,7 +55,7 @@ Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& 
   if (!base_url) {
     return std::move(base_url).error();
   }
-  auto login = load_credentials(credentials);
+  auto login = login_credentials(config, credentials, std::cerr);
   if (!login) {
     return std::move(login).error();
   }

@@ -9,8 +9,9 @@
 namespace quorvane {
 
 // Logs in to the DXtrade platform at the configured base_url with the
-// credentials of the system store, opens the push stream, selects the
-// configured account and returns the first state with a DxTradeBroker.
+// credentials of the system store (or of the configuration file when the
+// store cannot be reached), opens the push stream, selects the configured
+// account and returns the first state with a DxTradeBroker.
 Result<BrokerConnection> connect_dxtrade(const Config& config);
 
 // The same with the credential store and waits given.

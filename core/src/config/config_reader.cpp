@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "config/toml_text_check.hpp"
+
 namespace quorvane {
 
 namespace {
+
+BrokerError failure_at(std::string_view what, std::size_t line, std::size_t column) {
+  return BrokerError::config(fmt::format("{} at line {}, column {}", what, line, column));
+}
 
 BrokerError failure(const std::string& what, const toml::source_region& where) {
   if (where.begin.line == 0) {
     return BrokerError::config(what);
   }
-  return BrokerError::config(
-      fmt::format("{} at line {}, column {}", what, where.begin.line, where.begin.column));
+  return failure_at(what, where.begin.line, where.begin.column);
 }
 
 BrokerError wrong_type(std::string_view key, std::string_view expected, const toml::node& node) {
@@ -237,6 +242,9 @@ Result<Config> read_config(const toml::table& root) {
 }  // namespace
 
 Result<Config> read_config_toml(std::string_view text) {
+  if (const auto unsafe = find_unsafe_toml_character(text)) {
+    return failure_at(unsafe->problem, unsafe->line, unsafe->column);
+  }
   toml::table root;
   try {
     root = toml::parse(text);

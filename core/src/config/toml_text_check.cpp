@@ -1,0 +1,165 @@
+#include "config/toml_text_check.hpp"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_ascii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Walks the text as the TOML grammar splits it into strings, comments and
+// the rest; only as much of the grammar as finding those spans needs.
+class TomlTextScan {
+ public:
+  explicit TomlTextScan(std::string_view text) : text_(text) {
+    if (text_.starts_with(kByteOrderMark)) {
+      at_ = kByteOrderMark.size();
+      line_start_ = at_;
+    }
+  }
+
+  std::optional<UnsafeTomlCharacter> run() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (!is_ascii(c)) {
+        return found("characters beyond ASCII belong inside strings or comments");
+      }
+      if (c == '#') {
+        skip_comment();
+      } else if (starts_with("\"\"\"")) {
+        if (auto unsafe = skip_multi_line_basic_string()) {
+          return unsafe;
+        }
+      } else if (starts_with("'''")) {
+        skip_multi_line_literal_string();
+      } else if (c == '"') {
+        skip_basic_string();
+      } else if (c == '\'') {
+        skip_literal_string();
+      } else {
+        advance();
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool starts_with(std::string_view prefix) const { return text_.substr(at_).starts_with(prefix); }
+
+  void advance(std::size_t count = 1) {
+    for (std::size_t i = 0; i < count && at_ < text_.size(); ++i) {
+      if (text_[at_++] == '\n') {
+        ++line_;
+        line_start_ = at_;
+      }
+    }
+  }
+
+  UnsafeTomlCharacter found(std::string problem) const {
+    std::size_t column = 1;
+    for (std::size_t i = line_start_; i < at_; ++i) {
+      // UTF-8 continuation bytes do not start a character.
+      column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return {std::move(problem), line_, column};
+  }
+
+  void skip_comment() {
+    while (at_ < text_.size() && text_[at_] != '\n') {
+      advance();
+    }
+  }
+
+  // A single-line string ends at its closing quote or, unterminated, at the
+  // end of the line, where the library reports it.
+  void skip_basic_string() {
+    advance();
+    while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\n') {
+      advance(text_[at_] == '\\' ? 2 : 1);
+    }
+    advance();
+  }
+
+  void skip_literal_string() {
+    advance();
+    while (at_ < text_.size() && text_[at_] != '\'' && text_[at_] != '\n') {
+      advance();
+    }
+    advance();
+  }
+
+  // Up to two quotes may stand right before the closing three.
+  void skip_closing_quotes(char quote) {
+    advance(3);
+    for (int extra = 0; extra < 2 && at_ < text_.size() && text_[at_] == quote; ++extra) {
+      advance();
+    }
+  }
+
+  void skip_multi_line_literal_string() {
+    advance(3);
+    while (at_ < text_.size() && !starts_with("'''")) {
+      advance();
+    }
+    skip_closing_quotes('\'');
+  }
+
+  std::optional<UnsafeTomlCharacter> skip_multi_line_basic_string() {
+    advance(3);
+    while (at_ < text_.size() && !starts_with("\"\"\"")) {
+      if (text_[at_] != '\\') {
+        advance();
+        continue;
+      }
+      advance();
+      const bool line_ending = skip_line_ending_backslash();
+      if (at_ < text_.size() && !is_ascii(text_[at_])) {
+        return found(
+            "a character beyond ASCII right after a backslash in a multi-line string; write it "
+            "as an escape (\\uXXXX)");
+      }
+      if (!line_ending) {
+        advance();
+      }
+    }
+    skip_closing_quotes('"');
+    return std::nullopt;
+  }
+
+  // After a backslash: blanks, then a line break, then any white space and
+  // line breaks are skipped, as the string leaves them out. False (nothing
+  // skipped) when the backslash starts an escape instead.
+  bool skip_line_ending_backslash() {
+    std::size_t end = at_;
+    while (end < text_.size() && (text_[end] == ' ' || text_[end] == '\t')) {
+      ++end;
+    }
+    if (text_.substr(end).starts_with("\r\n")) {
+      ++end;
+    }
+    if (end >= text_.size() || text_[end] != '\n') {
+      return false;
+    }
+    while (at_ < text_.size() &&
+           std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos) {
+      advance();
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
+};
+
+}  // namespace
+
+std::optional<UnsafeTomlCharacter> find_unsafe_toml_character(std::string_view text) {
+  return TomlTextScan(text).run();
+}
+
+}  // namespace quorvane

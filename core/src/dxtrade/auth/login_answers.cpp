@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/strict_json.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -39,14 +41,13 @@ std::string extract_csrf_token(std::string_view page) {
 }
 
 Result<void> read_login_reply(std::string_view body) {
-  nlohmann::json parsed;
-  try {
-    parsed = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::parse_error& error) {
-    return BrokerError::io(std::string("Failed to read JSON: ") + error.what());
+  // The strict reader bounds the nesting, which the dump below walks recursively.
+  const auto parsed = parse_json_strict(body);
+  if (!parsed) {
+    return BrokerError::io("Failed to read JSON: " + parsed.error().message());
   }
-  if (!reports_success(parsed)) {
-    return BrokerError::login("Login failed: " + parsed.dump());
+  if (!reports_success(*parsed)) {
+    return BrokerError::login("Login failed: " + parsed->dump());
   }
   return {};
 }

@@ -184,6 +184,7 @@ TEST(ConfigReaderTest, SyntaxErrorsSayWhere) {
       {"[broker]\nbase_url = \"u\n", "at line 2, column"},
       {"[broker]\nbase_url = \"u\"\nclient_id = 99999999999999999999\n", "at line 3, column"},
       {"[broker\n", "at line 1, column"},
+      {"[%roker]\nbase_url = \"u\"\n", "at line 1, column 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

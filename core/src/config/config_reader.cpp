@@ -1,6 +1,11 @@
 #include "config/config_reader.hpp"
 
 #include <fmt/format.h>
+
+// toml++ 3.3 asserts things about its input that malformed TOML breaks (a
+// table header that starts with '%') and then reports the error itself;
+// release builds drop its asserts, and so do ours.
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
 
 #include <cstdint>

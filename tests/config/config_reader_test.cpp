@@ -155,6 +155,9 @@ TEST(ConfigReaderTest, FilesToErrors) {
        "characters beyond ASCII belong inside strings or comments at line 2, column 16"},
       {"[broker.\xD0\x96]\nbase_url = \"u\"\n",
        "characters beyond ASCII belong inside strings or comments at line 1, column 9"},
+      // The library reads a bare value through quotes up to a blank.
+      {"[broker]\nbase_url = \"u\"\nusername = 1\"Jos\xC3\xA9\"\n",
+       "characters beyond ASCII belong inside strings or comments at line 3, column 17"},
       {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\n  \xC2\xA7\"\"\"\n",
        "a character beyond ASCII right after a backslash in a multi-line string; write it as "
        "an escape (\\uXXXX) at line 4, column 3"},
@@ -205,6 +208,10 @@ TEST(ConfigReaderTest, CharactersBeyondAsciiInStringsAndCommentsAreRead) {
       {"# caf\xC3\xA9 \" '\n[broker]\nbase_url = \"u\"\npassword = 'Zo\xC3\xAB'\n", "Zo\xC3\xAB"},
       {"[broker]\nbase_url = \"u\"\npassword = \"a\\\"\xC2\xA1\" # \xC2\xA1\n", "a\"\xC2\xA1"},
       {"[broker]\nbase_url = \"u\"\n\"\xC3\xA9\" = 1\npassword = \"p\"\n", "p"},
+      {"[broker]\nbase_url = \"u\"\nx = [\n  \"\xC3\xA9\", # \xC3\xA9\n  { k.\"\xC3\xA9\" = "
+       "'\xC3\xA9' "
+       "},\n]\npassword = \"p\"\n",
+       "p"},
       {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\n  x\xC2\xA7\"\"\"\"\n", "x\xC2\xA7\""},
       {"[broker]\nbase_url = \"u\"\npassword = '''\\\n\xC2\xA7'''''\n", "\\\n\xC2\xA7''"},
   };

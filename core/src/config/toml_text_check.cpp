@@ -1,5 +1,7 @@
 #include "config/toml_text_check.hpp"
 
+#include <vector>
+
 namespace quorvane {
 
 namespace {
@@ -10,8 +12,22 @@ bool is_ascii(char c) {
   return static_cast<unsigned char>(c) < 0x80;
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// What may start at the next character that is not blank.
+enum class Expect {
+  Key,    // a key: a quote starts a quoted key
+  Value,  // a value: a quote starts a string, '[' an array, '{' an inline table
+  Other,  // anything else; a quote here is no string to the library either
+};
+
 // Walks the text as the TOML grammar splits it into strings, comments and
-// the rest; only as much of the grammar as finding those spans needs.
+// the rest: a quote starts a string only where a key or a value may start.
+// Elsewhere the library reads through quotes, in a bare value such as
+// `1"é"` up to the next blank, comma, bracket or '#', and tests what it
+// meets for white space; this scan skips bare values the same way.
 class TomlTextScan {
  public:
   explicit TomlTextScan(std::string_view text) : text_(text) {
@@ -25,22 +41,24 @@ class TomlTextScan {
     while (at_ < text_.size()) {
       const char c = text_[at_];
       if (!is_ascii(c)) {
-        return found("characters beyond ASCII belong inside strings or comments");
+        return outside_strings();
       }
-      if (c == '#') {
+      if (is_blank(c)) {
+        advance();
+      } else if (c == '#') {
         skip_comment();
-      } else if (starts_with("\"\"\"")) {
-        if (auto unsafe = skip_multi_line_basic_string()) {
+      } else if (c == '"' || c == '\'') {
+        if (auto unsafe = on_quote()) {
           return unsafe;
         }
-      } else if (starts_with("'''")) {
-        skip_multi_line_literal_string();
-      } else if (c == '"') {
-        skip_basic_string();
-      } else if (c == '\'') {
-        skip_literal_string();
+      } else if (c == '\n') {
+        on_line_break();
+      } else if (expect_ == Expect::Value) {
+        if (auto unsafe = on_value_start(c)) {
+          return unsafe;
+        }
       } else {
-        advance();
+        on_structure(c);
       }
     }
     return std::nullopt;
@@ -48,6 +66,7 @@ class TomlTextScan {
 
  private:
   bool starts_with(std::string_view prefix) const { return text_.substr(at_).starts_with(prefix); }
+  char innermost() const { return nesting_.empty() ? '\0' : nesting_.back(); }
 
   void advance(std::size_t count = 1) {
     for (std::size_t i = 0; i < count && at_ < text_.size(); ++i) {
@@ -65,6 +84,98 @@ class TomlTextScan {
       column += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80 ? 1 : 0;
     }
     return {std::move(problem), line_, column};
+  }
+
+  UnsafeTomlCharacter outside_strings() const {
+    return found("characters beyond ASCII belong inside strings or comments");
+  }
+
+  void expect(Expect next) {
+    expect_ = next;
+    if (next == Expect::Key) {
+      in_key_ = true;
+    }
+  }
+
+  void on_line_break() {
+    advance();
+    if (nesting_.empty()) {
+      in_header_ = false;
+      expect(Expect::Key);
+    } else if (innermost() == '{') {
+      expect(Expect::Other);
+    }
+  }
+
+  std::optional<UnsafeTomlCharacter> on_quote() {
+    if (expect_ == Expect::Other) {
+      advance();
+      return std::nullopt;
+    }
+    expect(Expect::Other);
+    if (starts_with("\"\"\"")) {
+      return skip_multi_line_basic_string();
+    }
+    if (starts_with("'''")) {
+      skip_multi_line_literal_string();
+    } else if (text_[at_] == '"') {
+      skip_basic_string();
+    } else {
+      skip_literal_string();
+    }
+    return std::nullopt;
+  }
+
+  std::optional<UnsafeTomlCharacter> on_value_start(char c) {
+    if (c == '[' || c == '{') {
+      advance();
+      nesting_.push_back(c);
+      expect(c == '[' ? Expect::Value : Expect::Key);
+      return std::nullopt;
+    }
+    if (c == ']' && innermost() == '[') {
+      advance();
+      nesting_.pop_back();
+      expect(Expect::Other);
+      return std::nullopt;
+    }
+    // A bare value: a number, date, boolean or a mistake.
+    constexpr std::string_view kValueEnd = " \t\r\n]},#";
+    while (at_ < text_.size() && kValueEnd.find(text_[at_]) == std::string_view::npos) {
+      if (!is_ascii(text_[at_])) {
+        return outside_strings();
+      }
+      advance();
+    }
+    expect(Expect::Other);
+    return std::nullopt;
+  }
+
+  void on_structure(char c) {
+    const bool key_start = expect_ == Expect::Key;
+    advance();
+    if (c == '[' && key_start && nesting_.empty() && !in_header_) {
+      in_header_ = true;
+      if (at_ < text_.size() && text_[at_] == '[') {
+        advance();
+      }
+      expect(Expect::Key);
+    } else if (c == '=' && !in_header_) {
+      in_key_ = false;
+      expect(Expect::Value);
+    } else if (c == '.' && in_key_ && !key_start) {
+      expect(Expect::Key);
+    } else if (c == ',' && innermost() == '[') {
+      expect(Expect::Value);
+    } else if (c == ',' && innermost() == '{') {
+      expect(Expect::Key);
+    } else if ((c == ']' && innermost() == '[') || (c == '}' && innermost() == '{')) {
+      nesting_.pop_back();
+      in_key_ = false;
+      expect(Expect::Other);
+    } else {
+      expect(Expect::Other);
+    }
   }
 
   void skip_comment() {
@@ -154,6 +265,11 @@ class TomlTextScan {
   std::size_t at_ = 0;
   std::size_t line_ = 1;
   std::size_t line_start_ = 0;
+  Expect expect_ = Expect::Key;
+  bool in_key_ = true;
+  bool in_header_ = false;
+  // The open arrays ('[') and inline tables ('{') of the current value.
+  std::vector<char> nesting_;
 };
 
 }  // namespace

@@ -159,14 +159,17 @@ TEST(ConfigReaderTest, FilesToErrors) {
       {"[broker]\nbase_url = \"u\"\nusername = 1\"Jos\xC3\xA9\"\n",
        "characters beyond ASCII belong inside strings or comments at line 3, column 17"},
       {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\n  \xC2\xA7\"\"\"\n",
-       "a character beyond ASCII right after a backslash in a multi-line string; write it as "
-       "an escape (\\uXXXX) at line 4, column 3"},
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 4, column 3"},
       {"[broker]\nbase_url = \"u\"\npassword = \"\"\"a\\  \r\n\n \xEF\xBA\xBF\"\"\"\n",
-       "a character beyond ASCII right after a backslash in a multi-line string; write it as "
-       "an escape (\\uXXXX) at line 5, column 2"},
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 5, column 2"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\ \xEF\xBB\xBB\"\"\"\n",
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 3, column 17"},
       {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\xC3\xA9\"\"\"\n",
-       "a character beyond ASCII right after a backslash in a multi-line string; write it as "
-       "an escape (\\uXXXX) at line 3, column 16"},
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 3, column 16"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

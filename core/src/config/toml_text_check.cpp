@@ -223,42 +223,40 @@ class TomlTextScan {
     while (at_ < text_.size() && !starts_with("\"\"\"")) {
       if (text_[at_] != '\\') {
         advance();
-        continue;
-      }
-      advance();
-      const bool line_ending = skip_line_ending_backslash();
-      if (at_ < text_.size() && !is_ascii(text_[at_])) {
-        return found(
-            "a character beyond ASCII right after a backslash in a multi-line string; write it "
-            "as an escape (\\uXXXX)");
-      }
-      if (!line_ending) {
-        advance();
+      } else if (auto unsafe = skip_backslash()) {
+        return unsafe;
       }
     }
     skip_closing_quotes('"');
     return std::nullopt;
   }
 
-  // After a backslash: blanks, then a line break, then any white space and
-  // line breaks are skipped, as the string leaves them out. False (nothing
-  // skipped) when the backslash starts an escape instead.
-  bool skip_line_ending_backslash() {
-    std::size_t end = at_;
-    while (end < text_.size() && (text_[end] == ' ' || text_[end] == '\t')) {
-      ++end;
+  // The library tests the character after a backslash for white space; on
+  // blanks it skips them and tests each, and after a line break it skips
+  // white space and line breaks, testing the first character past them.
+  std::optional<UnsafeTomlCharacter> skip_backslash() {
+    advance();
+    const std::size_t escaped = at_;
+    skip_while(" \t");
+    const bool blanks = at_ > escaped;
+    if (starts_with("\n") || starts_with("\r\n")) {
+      skip_while(" \t\r\n");
+    } else if (!blanks && at_ < text_.size() && is_ascii(text_[at_])) {
+      advance();  // the escaped character
+      return std::nullopt;
     }
-    if (text_.substr(end).starts_with("\r\n")) {
-      ++end;
+    if (at_ < text_.size() && !is_ascii(text_[at_])) {
+      return found(
+          "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+          "escape (\\uXXXX)");
     }
-    if (end >= text_.size() || text_[end] != '\n') {
-      return false;
-    }
-    while (at_ < text_.size() &&
-           std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos) {
+    return std::nullopt;
+  }
+
+  void skip_while(std::string_view characters) {
+    while (at_ < text_.size() && characters.find(text_[at_]) != std::string_view::npos) {
       advance();
     }
-    return true;
   }
 
   std::string_view text_;

@@ -17,13 +17,13 @@ struct UnsafeTomlCharacter {
 
 // The TOML library we build on (toml++ 3.3) reaches undefined behaviour
 // when it tests some characters outside ASCII for white space, which it
-// does outside strings and comments and at the character after a backslash
-// (or after a line-ending backslash and the white space it skips) in a
-// multi-line basic string. This finds the first
-// character beyond ASCII at such a place, so the reader can refuse the text
-// first. TOML allows none outside strings and comments anyway; after the
-// backslash an escape (\uXXXX) says the same. A UTF-8 byte order mark at the
-// start is skipped, as the library skips it.
+// does outside strings and comments and after a backslash in a multi-line
+// basic string (the next character, or the first past the blanks and line
+// breaks that follow it). This finds the first character beyond ASCII at
+// such a place, so the reader can refuse the text first. TOML allows none
+// outside strings and comments anyway; after the backslash an escape
+// (\uXXXX) says the same. A UTF-8 byte order mark at the start is skipped,
+// as the library skips it.
 std::optional<UnsafeTomlCharacter> find_unsafe_toml_character(std::string_view text);
 
 }  // namespace quorvane

@@ -33,7 +33,7 @@ done
 echo "== ThreadSanitizer"
 scripts/tsan-check.sh
 
-echo "== Fuzzing the push-frame decoder"
+echo "== Fuzzing every reader of outside input"
 scripts/fuzz-smoke.sh
 
 echo "== Whole suite"

@@ -143,6 +143,33 @@ TEST(ConfigReaderTest, FilesToErrors) {
        "invalid type for `hotkeys`: expected a table, found integer at line 1, column 12"},
       {"[broker]\nbase_url = \"u\"\n[[hotkeys]]\nkey = \"k\"\naction = \"a\"\nquantity = \"1\"\n",
        "invalid type for `quantity`: expected a float, found string at line 6, column 12"},
+      // The TOML library has undefined behaviour when it tests some of these
+      // characters for white space, so they are refused before it sees them.
+      {"\xEF\xBA\xBFh",
+       "characters beyond ASCII belong inside strings or comments at line 1, column 1"},
+      {"[broker]\nbase_url = Jos\xC3\xA9\n",
+       "characters beyond ASCII belong inside strings or comments at line 2, column 15"},
+      {"[broker]\nbase_url = \xC2\xA1\n",
+       "characters beyond ASCII belong inside strings or comments at line 2, column 12"},
+      {"[broker]\nbase_url = \"u\" \xE3\x80\x81\n",
+       "characters beyond ASCII belong inside strings or comments at line 2, column 16"},
+      {"[broker.\xD0\x96]\nbase_url = \"u\"\n",
+       "characters beyond ASCII belong inside strings or comments at line 1, column 9"},
+      // The library reads a bare value through quotes up to a blank.
+      {"[broker]\nbase_url = \"u\"\nusername = 1\"Jos\xC3\xA9\"\n",
+       "characters beyond ASCII belong inside strings or comments at line 3, column 17"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\n  \xC2\xA7\"\"\"\n",
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 4, column 3"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"a\\  \r\n\n \xEF\xBA\xBF\"\"\"\n",
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 5, column 2"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\ \xEF\xBB\xBB\"\"\"\n",
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 3, column 17"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\xC3\xA9\"\"\"\n",
+       "a character beyond ASCII after a backslash in a multi-line string; write it as an "
+       "escape (\\uXXXX) at line 3, column 16"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -163,6 +190,7 @@ TEST(ConfigReaderTest, SyntaxErrorsSayWhere) {
       {"[broker]\nbase_url = \"u\n", "at line 2, column"},
       {"[broker]\nbase_url = \"u\"\nclient_id = 99999999999999999999\n", "at line 3, column"},
       {"[broker\n", "at line 1, column"},
+      {"[%roker]\nbase_url = \"u\"\n", "at line 1, column 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -171,6 +199,30 @@ TEST(ConfigReaderTest, SyntaxErrorsSayWhere) {
     EXPECT_EQ(config.error().kind(), BrokerError::Kind::Config);
     EXPECT_NE(config.error().message().find(c.where), std::string::npos)
         << config.error().message();
+  }
+}
+
+TEST(ConfigReaderTest, CharactersBeyondAsciiInStringsAndCommentsAreRead) {
+  const struct {
+    const char* text;
+    const char* password;
+  } cases[] = {
+      {"\xEF\xBB\xBF[broker]\nbase_url = \"u\"\npassword = \"Jos\xC3\xA9\"\n", "Jos\xC3\xA9"},
+      {"# caf\xC3\xA9 \" '\n[broker]\nbase_url = \"u\"\npassword = 'Zo\xC3\xAB'\n", "Zo\xC3\xAB"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"a\\\"\xC2\xA1\" # \xC2\xA1\n", "a\"\xC2\xA1"},
+      {"[broker]\nbase_url = \"u\"\n\"\xC3\xA9\" = 1\npassword = \"p\"\n", "p"},
+      {"[broker]\nbase_url = \"u\"\nx = [\n  \"\xC3\xA9\", # \xC3\xA9\n  { k.\"\xC3\xA9\" = "
+       "'\xC3\xA9' "
+       "},\n]\npassword = \"p\"\n",
+       "p"},
+      {"[broker]\nbase_url = \"u\"\npassword = \"\"\"\\\n  x\xC2\xA7\"\"\"\"\n", "x\xC2\xA7\""},
+      {"[broker]\nbase_url = \"u\"\npassword = '''\\\n\xC2\xA7'''''\n", "\\\n\xC2\xA7''"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto config = read_config_toml(c.text);
+    ASSERT_TRUE(config.ok()) << config.error().message();
+    EXPECT_EQ(config->broker.password, c.password);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/websocket_reader.hpp"
+
 namespace quorvane {
 namespace {
 
@@ -54,6 +56,69 @@ TEST(WebSocketFrame, DecodesServerFramesOrExplainsWhyNot) {
     }
     if (c.status == FrameDecodeStatus::Invalid) {
       EXPECT_FALSE(decode.problem.empty()) << c.name;
+    }
+  }
+}
+
+// Bytes a server sent, whole or byte by byte, end in these messages and
+// control frames, or in the fault that stops the stream.
+TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::vector<std::string> reads;  // "text:…", "binary:…", "control:…" in order
+    std::string problem = {};        // empty: the stream is still readable
+  };
+  const std::vector<Case> cases = {
+      {"fragments with a ping between",
+       bytes({0x01, 0x02}) + "he" + bytes({0x89, 0x01}) + "p" + bytes({0x80, 0x02}) + "y!",
+       {"control:p", "text:hey!"}},
+      {"binary then close",
+       bytes({0x82, 0x01, 0xFF, 0x88, 0x02, 0x03, 0xE8}),
+       {"binary:\xFF", "control:\x03\xE8"}},
+      {"continuation without a message",
+       bytes({0x80, 0x00}),
+       {},
+       "continuation frame without a message"},
+      {"a message inside a fragmented one",
+       bytes({0x01, 0x01}) + "a" + bytes({0x81, 0x00}),
+       {},
+       "a new message started inside a fragmented one"},
+      {"message past the limit",
+       bytes({0x01, 0x06}) + "123456" + bytes({0x80, 0x05}) + "78901",
+       {},
+       "message exceeds the size limit"},
+      {"text that is not UTF-8", bytes({0x81, 0x01, 0xC3}), {}, "text message is not valid UTF-8"},
+      {"close with one byte", bytes({0x88, 0x01, 0x03}), {}, "malformed close frame"},
+      {"frame past the limit",
+       bytes({0x82, 0x09}) + "123456789",
+       {},
+       "frame of 9 bytes exceeds the limit of 8"},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {c.input.size(), std::size_t{1}}) {
+      SCOPED_TRACE(c.name + " in pieces of " + std::to_string(piece));
+      ServerFrameReader reader(/*max_frame_payload=*/8, /*max_message=*/10);
+      std::vector<std::string> reads;
+      std::string problem;
+      for (std::size_t at = 0; at < c.input.size() && problem.empty(); at += piece) {
+        reader.append(std::string_view(c.input).substr(at, piece));
+        for (ServerRead read = reader.next(); read.kind != ServerRead::Kind::NeedMore;
+             read = reader.next()) {
+          if (read.kind == ServerRead::Kind::Invalid) {
+            problem = read.problem;
+            break;
+          }
+          const bool control = read.kind == ServerRead::Kind::Control;
+          const bool text = read.frame.opcode == Opcode::Text;
+          reads.push_back((control ? "control:" : text ? "text:" : "binary:") + read.frame.payload);
+        }
+      }
+      EXPECT_EQ(reads, c.reads);
+      EXPECT_EQ(problem, c.problem);
+      if (!c.problem.empty()) {
+        EXPECT_EQ(reader.next().kind, ServerRead::Kind::Invalid);
+      }
     }
   }
 }

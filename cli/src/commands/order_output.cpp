@@ -8,6 +8,7 @@
 
 #include "commands/command_waits.hpp"
 #include "models/json_or_null.hpp"
+#include "models/strict_json.hpp"
 
 namespace quorvane {
 
@@ -154,8 +155,9 @@ json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderRec
 
 std::string preview_text(const OrderPreview& preview) {
   if (preview.reply) {
-    const json reply = json::parse(*preview.reply, nullptr, false);
-    return (reply.is_discarded() ? *preview.reply : reply.dump(2)) + "\n";
+    // The strict reader bounds the nesting, which dumping walks recursively.
+    const auto reply = parse_json_strict(*preview.reply);
+    return (reply ? reply->dump(2) : *preview.reply) + "\n";
   }
   std::string text = figure_line("Initial margin", preview.init_margin_before,
                                  preview.init_margin_change, preview.init_margin_after) +
@@ -177,8 +179,8 @@ std::string preview_text(const OrderPreview& preview) {
 json preview_json(const OrderPreview& preview) {
   json reply = json_or_null<json>(preview.reply);
   if (preview.reply) {
-    if (json parsed = json::parse(*preview.reply, nullptr, false); !parsed.is_discarded()) {
-      reply = std::move(parsed);
+    if (auto parsed = parse_json_strict(*preview.reply)) {
+      reply = std::move(parsed).value();
     }
   }
   return json{

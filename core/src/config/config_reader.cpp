@@ -1,6 +1,11 @@
 #include "config/config_reader.hpp"
 
 #include <fmt/format.h>
+
+// toml++ 3.3 asserts things about its input that malformed TOML breaks (a
+// table header that starts with '%') and then reports the error itself;
+// release builds drop its asserts, and so do ours.
+#define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
 
 #include <cstdint>
@@ -10,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "config/toml_text_check.hpp"
+
 namespace quorvane {
 
 namespace {
+
+BrokerError failure_at(std::string_view what, std::size_t line, std::size_t column) {
+  return BrokerError::config(fmt::format("{} at line {}, column {}", what, line, column));
+}
 
 BrokerError failure(const std::string& what, const toml::source_region& where) {
   if (where.begin.line == 0) {
     return BrokerError::config(what);
   }
-  return BrokerError::config(
-      fmt::format("{} at line {}, column {}", what, where.begin.line, where.begin.column));
+  return failure_at(what, where.begin.line, where.begin.column);
 }
 
 BrokerError wrong_type(std::string_view key, std::string_view expected, const toml::node& node) {
@@ -237,6 +247,9 @@ Result<Config> read_config(const toml::table& root) {
 }  // namespace
 
 Result<Config> read_config_toml(std::string_view text) {
+  if (const auto unsafe = find_unsafe_toml_character(text)) {
+    return failure_at(unsafe->problem, unsafe->line, unsafe->column);
+  }
   toml::table root;
   try {
     root = toml::parse(text);

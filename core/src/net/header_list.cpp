@@ -44,4 +44,14 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+std::vector<std::string> header_values(const HeaderList& headers, std::string_view name) {
+  std::vector<std::string> values;
+  for (const auto& [header, value] : headers) {
+    if (equals_ignoring_case(header, name)) {
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
 }  // namespace quorvane

@@ -20,4 +20,7 @@ std::string trim_whitespace(std::string_view text);
 // ASCII case-insensitive comparison, as header names compare.
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+// Every value of the named header, in order; names compare ignoring case.
+std::vector<std::string> header_values(const HeaderList& headers, std::string_view name);
+
 }  // namespace quorvane

@@ -88,16 +88,6 @@ std::optional<CurlList> curl_header_list(const HeaderList& headers) {
 
 }  // namespace
 
-std::vector<std::string> HttpResponse::header_values(std::string_view name) const {
-  std::vector<std::string> values;
-  for (const auto& [header, value] : headers) {
-    if (equals_ignoring_case(header, name)) {
-      values.push_back(value);
-    }
-  }
-  return values;
-}
-
 struct HttpClient::Impl {
   std::mutex mutex;
   CurlHandle handle;

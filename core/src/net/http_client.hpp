@@ -30,7 +30,9 @@ struct HttpResponse {
   std::string body;    // decoded when the server compressed it
 
   // Every value of the named header, in order.
-  std::vector<std::string> header_values(std::string_view name) const;
+  std::vector<std::string> header_values(std::string_view name) const {
+    return quorvane::header_values(headers, name);
+  }
 };
 
 // Bounds of every exchange, so a server that accepts and never answers

@@ -21,8 +21,8 @@
 #include "net/tls_library.hpp"
 #include "net/websocket_frame.hpp"
 #include "net/websocket_handshake.hpp"
+#include "net/websocket_reader.hpp"
 #include "net/websocket_url.hpp"
-#include "text/utf8.hpp"
 
 namespace quorvane {
 
@@ -140,13 +140,11 @@ struct WebSocketConnection::Impl {
   std::unique_ptr<ByteStream> stream;
 
   std::chrono::milliseconds read_timeout{15000};
-  std::string received;
+  ServerFrameReader reader{kMaxFramePayload, kMaxMessage};
   std::array<char, 16384> chunk{};
   bool read_pending = false;
   beast::error_code read_error;
 
-  std::optional<Opcode> fragment_opcode;
-  std::string fragments;
   bool close_sent = false;
   std::optional<std::string> failure;
 
@@ -162,7 +160,7 @@ struct WebSocketConnection::Impl {
 
   WebSocketRead read();
   std::optional<WebSocketRead> next_buffered_message();
-  std::optional<WebSocketRead> on_frame(Frame frame);
+  WebSocketRead on_control(Frame frame);
   WebSocketRead fail(std::string reason);
   void start_read();
   bool write_frame(Opcode opcode, std::string_view payload);
@@ -328,7 +326,7 @@ Result<void> WebSocketConnection::Impl::open(WebSocketUrl url, HeaderList header
       return connected;
     }
     if (!answer.redirect) {
-      received = std::move(answer.leftover);
+      reader.append(answer.leftover);
       return {};
     }
     stream.reset();
@@ -384,80 +382,45 @@ bool WebSocketConnection::Impl::write_frame(Opcode opcode, std::string_view payl
   return true;
 }
 
-std::optional<WebSocketRead> WebSocketConnection::Impl::on_frame(Frame frame) {
+WebSocketRead WebSocketConnection::Impl::on_control(Frame frame) {
   using Kind = WebSocketRead::Kind;
-  switch (frame.opcode) {
-    case Opcode::Ping:
-      write_frame(Opcode::Pong, frame.payload);
-      return WebSocketRead{Kind::Ping, std::move(frame.payload)};
-    case Opcode::Pong:
-      return WebSocketRead{Kind::Pong, std::move(frame.payload)};
-    case Opcode::Close:
-      if (frame.payload.size() == 1) {
-        return fail("malformed close frame");
-      }
-      if (!close_sent) {
-        // Echo the status code, as the closing handshake asks.
-        write_frame(Opcode::Close, std::string_view(frame.payload).substr(0, 2));
-        close_sent = true;
-      }
-      failure = "the connection is closed";
-      if (stream) {
-        stream->close();
-      }
-      return WebSocketRead{Kind::Close, {}};
-    case Opcode::Text:
-    case Opcode::Binary:
-      if (fragment_opcode) {
-        return fail("a new message started inside a fragmented one");
-      }
-      if (!frame.fin) {
-        fragment_opcode = frame.opcode;
-        fragments = std::move(frame.payload);
-        return std::nullopt;
-      }
-      break;
-    case Opcode::Continuation:
-      if (!fragment_opcode) {
-        return fail("continuation frame without a message");
-      }
-      if (fragments.size() + frame.payload.size() > kMaxMessage) {
-        return fail("message exceeds the size limit");
-      }
-      fragments += frame.payload;
-      if (!frame.fin) {
-        return std::nullopt;
-      }
-      frame.opcode = *fragment_opcode;
-      frame.payload = std::move(fragments);
-      fragments.clear();
-      fragment_opcode.reset();
-      break;
+  if (frame.opcode == Opcode::Ping) {
+    write_frame(Opcode::Pong, frame.payload);
+    return {Kind::Ping, std::move(frame.payload)};
   }
-  if (frame.opcode == Opcode::Text) {
-    if (!is_valid_utf8(frame.payload)) {
-      return fail("text message is not valid UTF-8");
-    }
-    return WebSocketRead{Kind::Text, std::move(frame.payload)};
+  if (frame.opcode == Opcode::Pong) {
+    return {Kind::Pong, std::move(frame.payload)};
   }
-  return WebSocketRead{Kind::Binary, std::move(frame.payload)};
+  if (!close_sent) {
+    // Echo the status code, as the closing handshake asks.
+    write_frame(Opcode::Close, std::string_view(frame.payload).substr(0, 2));
+    close_sent = true;
+  }
+  failure = "the connection is closed";
+  if (stream) {
+    stream->close();
+  }
+  return {Kind::Close, {}};
 }
 
 std::optional<WebSocketRead> WebSocketConnection::Impl::next_buffered_message() {
-  while (!failure) {
-    FrameDecode decode = decode_server_frame(received, kMaxFramePayload);
-    if (decode.status == FrameDecodeStatus::NeedMore) {
-      return std::nullopt;
-    }
-    if (decode.status == FrameDecodeStatus::Invalid) {
-      return fail(decode.problem);
-    }
-    received.erase(0, decode.consumed);
-    if (auto message = on_frame(std::move(decode.frame))) {
-      return message;
-    }
+  if (failure) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  ServerRead next = reader.next();
+  switch (next.kind) {
+    case ServerRead::Kind::NeedMore:
+      return std::nullopt;
+    case ServerRead::Kind::Invalid:
+      return fail(std::move(next.problem));
+    case ServerRead::Kind::Control:
+      return on_control(std::move(next.frame));
+    case ServerRead::Kind::Message:
+      break;
+  }
+  const auto kind =
+      next.frame.opcode == Opcode::Text ? WebSocketRead::Kind::Text : WebSocketRead::Kind::Binary;
+  return WebSocketRead{kind, std::move(next.frame.payload)};
 }
 
 void WebSocketConnection::Impl::start_read() {
@@ -465,7 +428,7 @@ void WebSocketConnection::Impl::start_read() {
   stream->async_read_some(asio::buffer(chunk), [this](beast::error_code error, std::size_t n) {
     read_pending = false;
     read_error = error;
-    received.append(chunk.data(), n);
+    reader.append(std::string_view(chunk.data(), n));
   });
 }
 

@@ -10,6 +10,7 @@
 #include "dxtrade/auth/default_stock_route.hpp"
 #include "dxtrade/auth/live_account_guard.hpp"
 #include "dxtrade/auth/login.hpp"
+#include "dxtrade/auth/login_answers.hpp"
 #include "dxtrade/auth/login_credentials.hpp"
 #include "dxtrade/dxtrade_broker.hpp"
 #include "dxtrade/push/push_connection.hpp"

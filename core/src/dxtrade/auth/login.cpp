@@ -4,42 +4,9 @@
 
 #include "dxtrade/auth/browser_headers.hpp"
 #include "dxtrade/auth/http_failure.hpp"
+#include "dxtrade/auth/login_answers.hpp"
 
 namespace quorvane {
-
-namespace {
-
-bool reports_success(const nlohmann::json& reply) {
-  if (!reply.is_object()) {
-    return false;
-  }
-  const auto info = reply.find("loginInfoTO");
-  if (info == reply.end() || !info->is_object()) {
-    return false;
-  }
-  const auto successful = info->find("successful");
-  return successful != info->end() && successful->is_boolean() && successful->get<bool>();
-}
-
-}  // namespace
-
-std::string extract_csrf_token(std::string_view page) {
-  const auto meta = page.find(R"(name="csrf")");
-  if (meta == std::string_view::npos) {
-    return {};
-  }
-  constexpr std::string_view kContent = R"(content=")";
-  const auto content = page.find(kContent, meta);
-  if (content == std::string_view::npos) {
-    return {};
-  }
-  const auto start = content + kContent.size();
-  const auto end = page.find('"', start);
-  if (end == std::string_view::npos) {
-    return {};
-  }
-  return std::string(page.substr(start, end - start));
-}
 
 Result<std::string> load_start_page(HttpClient& agent, const std::string& base_url,
                                     CookieMap& cookie_jar) {
@@ -61,16 +28,7 @@ Result<void> log_in(HttpClient& agent, const std::string& base_url, const std::s
     return std::move(reply).error();
   }
   store_set_cookies(cookie_jar, *reply);
-  nlohmann::json parsed;
-  try {
-    parsed = nlohmann::json::parse(reply->body);
-  } catch (const nlohmann::json::parse_error& error) {
-    return BrokerError::io(std::string("Failed to read JSON: ") + error.what());
-  }
-  if (!reports_success(parsed)) {
-    return BrokerError::login("Login failed: " + parsed.dump());
-  }
-  return {};
+  return read_login_reply(reply->body);
 }
 
 }  // namespace quorvane

@@ -1,17 +1,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "broker/result.hpp"
 #include "dxtrade/auth/cookie_jar.hpp"
 #include "net/http_client.hpp"
 
 namespace quorvane {
-
-// The token of the start page's <meta name="csrf" content="…">; empty when
-// the page has none.
-std::string extract_csrf_token(std::string_view page);
 
 // GETs the start page, storing its cookies; returns the page text.
 Result<std::string> load_start_page(HttpClient& agent, const std::string& base_url,

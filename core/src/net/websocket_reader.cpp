@@ -1,0 +1,75 @@
+#include "net/websocket_reader.hpp"
+
+#include <utility>
+
+#include "text/utf8.hpp"
+
+namespace quorvane {
+
+ServerRead ServerFrameReader::invalid(std::string problem) {
+  if (!problem_) {
+    problem_ = std::move(problem);
+  }
+  return {ServerRead::Kind::Invalid, {}, *problem_};
+}
+
+ServerRead ServerFrameReader::next() {
+  while (!problem_) {
+    FrameDecode decode = decode_server_frame(received_, max_frame_payload_);
+    if (decode.status == FrameDecodeStatus::NeedMore) {
+      return {};
+    }
+    if (decode.status == FrameDecodeStatus::Invalid) {
+      return invalid(std::move(decode.problem));
+    }
+    received_.erase(0, decode.consumed);
+    Frame& frame = decode.frame;
+    if (is_control(frame.opcode)) {
+      if (frame.opcode == Opcode::Close && frame.payload.size() == 1) {
+        return invalid("malformed close frame");
+      }
+      return {ServerRead::Kind::Control, std::move(frame), {}};
+    }
+    if (auto message = join(std::move(frame))) {
+      if (message->opcode == Opcode::Text && !is_valid_utf8(message->payload)) {
+        return invalid("text message is not valid UTF-8");
+      }
+      return {ServerRead::Kind::Message, std::move(*message), {}};
+    }
+  }
+  return invalid(*problem_);
+}
+
+std::optional<Frame> ServerFrameReader::join(Frame frame) {
+  if (frame.opcode != Opcode::Continuation) {
+    if (fragment_opcode_) {
+      problem_ = "a new message started inside a fragmented one";
+      return std::nullopt;
+    }
+    if (frame.fin) {
+      return frame;
+    }
+    fragment_opcode_ = frame.opcode;
+    fragments_ = std::move(frame.payload);
+    return std::nullopt;
+  }
+  if (!fragment_opcode_) {
+    problem_ = "continuation frame without a message";
+    return std::nullopt;
+  }
+  if (fragments_.size() + frame.payload.size() > max_message_) {
+    problem_ = "message exceeds the size limit";
+    return std::nullopt;
+  }
+  fragments_ += frame.payload;
+  if (!frame.fin) {
+    return std::nullopt;
+  }
+  frame.opcode = *fragment_opcode_;
+  frame.payload = std::move(fragments_);
+  fragments_.clear();
+  fragment_opcode_.reset();
+  return frame;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/websocket_frame.hpp"
+
+namespace quorvane {
+
+// What ServerFrameReader::next found.
+struct ServerRead {
+  enum class Kind {
+    NeedMore,  // no whole message or control frame buffered yet
+    Message,   // `frame` is a whole Text or Binary message, fragments joined
+    Control,   // `frame` is a Ping, Pong or Close frame
+    Invalid,   // `problem` says what; the stream cannot be read any further
+  };
+  Kind kind = Kind::NeedMore;
+  Frame frame;
+  std::string problem;
+};
+
+// Reads what a WebSocket server sends, bytes in as they arrive: cuts frames
+// off the front and joins the data frames of a fragmented message. A Text
+// message must be valid UTF-8; a Close frame carries no payload or at least
+// a status code. After Invalid every later call is Invalid too.
+class ServerFrameReader {
+ public:
+  ServerFrameReader(std::size_t max_frame_payload, std::size_t max_message)
+      : max_frame_payload_(max_frame_payload), max_message_(max_message) {}
+
+  void append(std::string_view bytes) { received_.append(bytes); }
+  ServerRead next();
+
+ private:
+  ServerRead invalid(std::string problem);
+  // The message a data frame completes, if any; sets problem_ on a fault.
+  std::optional<Frame> join(Frame frame);
+
+  std::size_t max_frame_payload_;
+  std::size_t max_message_;
+  std::string received_;
+  std::optional<Opcode> fragment_opcode_;
+  std::string fragments_;
+  std::optional<std::string> problem_;
+};
+
+}  // namespace quorvane

@@ -44,7 +44,9 @@ fi
 rm -rf "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$cache"
-cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" 2>/dev/null || true
+# debootstrap left the mirror it used in sources.list.
+[[ -s "$root/etc/apt/sources.list" ]] ||
+  cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
 cp /etc/resolv.conf /etc/hosts "$root/etc/" 2>/dev/null || true
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"

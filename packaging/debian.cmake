@@ -23,9 +23,10 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME quorvane-cli)
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION
   "One-shot console trading client for Interactive Brokers and DXtrade
  quorvane-cli connects to one brokerage account (Interactive Brokers through
- TWS or IB Gateway, or a DXtrade web platform), runs one command (status,
- positions, orders, accounts, orders and cancels, look-ups) and ends.
- Credentials live in the Secret Service.")
+ TWS or IB Gateway, or a DXtrade web platform), runs one command (account
+ status, positions, orders, accounts, placing and cancelling orders, closing
+ positions, look-ups, quotes) and ends. Credentials live in the Secret
+ Service.")
 # The New York trading day is read from the system's time zone data; the
 # credential store is a Secret Service on the session bus.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "tzdata")

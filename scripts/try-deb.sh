@@ -24,8 +24,8 @@ for deb in "${debs[@]}"; do
   dpkg-deb --contents "$deb" | awk '{print $NF}' | grep -v '/$'
 done
 
-mirror=$(sed -n 's/^URIs: //p' /etc/apt/sources.list.d/debian.sources | head -1)
 if [[ ! -f "$cache" ]]; then
+  mirror=$(sed -n 's/^URIs: //p' /etc/apt/sources.list.d/debian.sources | head -1)
   command -v debootstrap >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
   rm -rf "$cache.d"
@@ -60,9 +60,12 @@ in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/s
   /bin/bash -c "cd /root/try && $1"; }
 
 echo "== apt-get install the packages on a fresh Debian 12"
+installed() { in_root "dpkg-query -W -f='\${db:Status-Status}\n'" | grep -c '^installed$'; }
+before=$(installed)
 in_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq ./quorvane-cli_*.deb ./quorvane-sandbox_*.deb >/dev/null"
 in_root "dpkg-query -W quorvane-cli quorvane-sandbox"
+echo "$(($(installed) - before)) packages installed, dependencies included"
 echo "== quorvane-cli --help"
 in_root "quorvane-cli --help"
 echo "== the demo against the installed sandbox"

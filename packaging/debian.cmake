@@ -27,9 +27,10 @@ set(CPACK_DEBIAN_CLIENT_DESCRIPTION
  status, positions, orders, accounts, placing and cancelling orders, closing
  positions, look-ups, quotes) and ends. Credentials live in the Secret
  Service.")
-# The New York trading day is read from the system's time zone data; the
-# credential store is a Secret Service on the session bus.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "tzdata")
+# The New York trading day is read from the system's time zone data, and
+# libcurl is loaded at run time (dlopen), where dpkg-shlibdeps cannot see it.
+# The credential store is a Secret Service on the session bus.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "tzdata, libcurl4")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "gnome-keyring, ca-certificates")
 
 set(CPACK_DEBIAN_SANDBOX_PACKAGE_NAME quorvane-sandbox)

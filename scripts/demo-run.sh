@@ -45,13 +45,16 @@ TOML
 
 # Runs inside the private Secret Service session, so every DXtrade run finds
 # the credentials the first one stored.
+# A failed run is shown like the others and makes the demo fail at the end.
 show_runs() {
+  local failed=0
   for command in status positions orders accounts; do
     printf '\n==> DXtrade: quorvane-cli %s\n' "$command"
-    "$cli" --config "$work/dxtrade.toml" "$command"
+    "$cli" --config "$work/dxtrade.toml" "$command" || failed=1
   done
   printf '\n==> Interactive Brokers: quorvane-cli status\n'
-  "$cli" --config "$work/ibkr.toml" status
+  "$cli" --config "$work/ibkr.toml" status || failed=1
+  return "$failed"
 }
 export -f show_runs
 export cli work

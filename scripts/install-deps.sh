@@ -1,26 +1,51 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and the demo need.
+# Installs the Debian packages a task needs:
+#   scripts/install-deps.sh build   building and running the client, the keyring
+#                                   helper and the sandbox (what the demo needs)
+#   scripts/install-deps.sh package the same plus what building the .deb needs
+#   scripts/install-deps.sh [all]   everything: also the test and benchmark
+#                                   frameworks, clang, mingw and Node
 # Idempotent: only missing packages are installed, and the package lists are
 # refreshed once, only when something is missing.
 set -euo pipefail
 
-packages=(
+build_packages=(
   # toolchain
-  g++ cmake ninja-build make pkg-config ccache git ca-certificates clang-format
-  clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix
-  # test and benchmark frameworks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  g++ cmake ninja-build pkg-config ca-certificates
   # libraries
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libcurl4-openssl-dev
   libboost1.81-dev libssl-dev zlib1g-dev libfmt-dev libhowardhinnant-date-dev
   tzdata libsecret-1-dev
-  # credential store service for tests and the demo
-  gnome-keyring libsecret-tools dbus dbus-x11
+  # a private credential store session for the demo
+  gnome-keyring dbus
+)
+test_packages=(
+  # toolchain extras
+  make ccache git clang-format clang-14 libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # credential store tools for tests
+  libsecret-tools dbus-x11
   # conformance tests and benchmarks against an independent TWS API client
   nodejs openssl procps time
   # a TLS test checks the sandbox with the curl program
   curl
 )
+package_packages=(
+  # dpkg-shlibdeps finds the .deb's run-time dependencies
+  dpkg-dev
+)
+
+group="${1:-all}"
+case "$group" in
+  build) packages=("${build_packages[@]}") ;;
+  package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [build|package|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -50,6 +75,6 @@ fi
 
 # Debian's nodejs comes without npm; NodeSource's brings its own, which
 # Debian's npm package conflicts with. So npm is added only where none is.
-if ! command -v npm >/dev/null 2>&1; then
+if [[ $group == all ]] && ! command -v npm >/dev/null 2>&1; then
   install npm
 fi

@@ -112,12 +112,29 @@ std::unique_ptr<CredentialStore> make_secret_service_store(std::filesystem::path
   return std::make_unique<SecretServiceStore>(std::move(helper));
 }
 
-// The helper is installed beside this program; it is never looked up on PATH.
+namespace {
+
+// The helper sits beside this program in a build tree and under
+// <prefix>/libexec/quorvane when installed; it is never looked up on PATH.
+// With neither there, the path beside this program names what is missing.
+std::filesystem::path find_keyring_helper(const std::filesystem::path& program) {
+  const std::filesystem::path beside = program.parent_path() / kKeyringHelperName;
+  const std::filesystem::path installed =
+      (program.parent_path() / ".." / "libexec" / "quorvane" / kKeyringHelperName)
+          .lexically_normal();
+  std::error_code error;
+  if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) {
+    return installed;
+  }
+  return beside;
+}
+
+}  // namespace
+
 std::unique_ptr<CredentialStore> make_system_credential_store() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return make_secret_service_store(error ? std::filesystem::path()
-                                         : self.parent_path() / kKeyringHelperName);
+  return make_secret_service_store(error ? std::filesystem::path() : find_keyring_helper(self));
 }
 
 }  // namespace quorvane

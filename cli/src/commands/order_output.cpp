@@ -95,9 +95,10 @@ std::string order_summary(const OrderTicket& ticket, const BrokerState& state) {
 
 std::string order_description(const Order& order) {
   const OrderLeg* leg = first_leg(order);
-  const std::optional<double> quantity = order.quantity ? order.quantity
-                                         : leg          ? leg->quantity
-                                                        : std::nullopt;
+  // A reference, not a copy: GCC's -O3 takes a copied optional<double> for
+  // maybe uninitialised.
+  const std::optional<double>& quantity =
+      order.quantity || leg == nullptr ? order.quantity : leg->quantity;
   const std::optional<std::string> symbol = order.instrument ? order.instrument
                                             : leg            ? leg->instrument
                                                              : std::nullopt;

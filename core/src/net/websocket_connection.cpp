@@ -14,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "net/loopback_names.hpp"
@@ -163,6 +164,9 @@ struct WebSocketConnection::Impl {
   WebSocketRead read();
   std::optional<WebSocketRead> next_buffered_message();
   std::optional<WebSocketRead> on_frame(Frame frame);
+  // The payload of a complete frame at the front of `received`, which then
+  // drops the frame.
+  std::string take_payload(std::size_t header, std::size_t consumed);
   WebSocketRead fail(std::string reason);
   void start_read();
   bool write_frame(Opcode opcode, std::string_view payload);
@@ -445,19 +449,35 @@ std::optional<WebSocketRead> WebSocketConnection::Impl::on_frame(Frame frame) {
 
 std::optional<WebSocketRead> WebSocketConnection::Impl::next_buffered_message() {
   while (!failure) {
-    FrameDecode decode = decode_server_frame(received, kMaxFramePayload);
+    FrameDecode decode = decode_server_frame(received, kMaxFramePayload, PayloadCopy::Leave);
     if (decode.status == FrameDecodeStatus::NeedMore) {
+      // A snapshot frame may be megabytes: room for all of it at once, not
+      // by doubling.
+      received.reserve(decode.needed);
       return std::nullopt;
     }
     if (decode.status == FrameDecodeStatus::Invalid) {
       return fail(decode.problem);
     }
-    received.erase(0, decode.consumed);
+    decode.frame.payload = take_payload(decode.header, decode.consumed);
     if (auto message = on_frame(std::move(decode.frame))) {
       return message;
     }
   }
   return std::nullopt;
+}
+
+std::string WebSocketConnection::Impl::take_payload(std::size_t header, std::size_t consumed) {
+  if (consumed == received.size()) {
+    // The frame is all that was received: the buffer itself becomes the
+    // payload instead of a copy of it.
+    std::string payload = std::exchange(received, std::string());
+    payload.erase(0, header);
+    return payload;
+  }
+  std::string payload = received.substr(header, consumed - header);
+  received.erase(0, consumed);
+  return payload;
 }
 
 void WebSocketConnection::Impl::start_read() {

@@ -4,10 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
-#include "models/strict_json.hpp"
+#include "models/strict_json.hpp"  // kMaxJsonDepth
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -22,11 +23,20 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Members whose keys a checked object may hold before the cursor gives up
-// on seeing a repeated one.
-constexpr std::size_t kMaxCheckedKeys = 64;
-
 }  // namespace
+
+bool ObjectKeys::add(std::string_view key) {
+  if (count_ == keys_.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (std::string_view(keys_[i].data, keys_[i].size) == key) {
+      return false;
+    }
+  }
+  keys_[count_++] = {key.data(), key.size()};
+  return true;
+}
 
 char JsonCursor::peek() {
   while (pos_ < text_.size() && is_space(text_[pos_])) {
@@ -63,7 +73,7 @@ bool JsonCursor::at_end() {
   return peek() == '\0' && pos_ == text_.size();
 }
 
-std::optional<std::string_view> JsonCursor::plain_string() {
+std::optional<std::string_view> JsonCursor::string_text(Escapes escapes) {
   if (!take('"')) {
     return std::nullopt;
   }
@@ -79,8 +89,16 @@ std::optional<std::string_view> JsonCursor::plain_string() {
       }
       return content;
     }
-    if (c == '\\' || c < 0x20) {
+    if (c < 0x20) {
       return std::nullopt;
+    }
+    if (c == '\\') {
+      // \u escapes (and their surrogate pairs) are left to the strict parser.
+      ++pos_;
+      if (escapes == Escapes::Refused || pos_ >= text_.size() ||
+          std::string_view("\"\\/bfnrt").find(text_[pos_]) == std::string_view::npos) {
+        return std::nullopt;
+      }
     }
     ascii = ascii && c < 0x80;
   }
@@ -88,7 +106,7 @@ std::optional<std::string_view> JsonCursor::plain_string() {
 }
 
 std::optional<std::string_view> JsonCursor::key() {
-  auto name = plain_string();
+  auto name = string_text(Escapes::Refused);
   if (!name || !take(':')) {
     return std::nullopt;
   }
@@ -96,7 +114,7 @@ std::optional<std::string_view> JsonCursor::key() {
 }
 
 bool JsonCursor::string_value(nlohmann::json& out) {
-  const auto content = plain_string();
+  const auto content = string_text(Escapes::Refused);
   if (!content) {
     return false;
   }
@@ -196,47 +214,40 @@ bool JsonCursor::value(nlohmann::json& out) {
     return number(&out);
   }
   if (next == '{' || next == '[') {
-    const std::size_t start = pos_;
-    if (!skip_value()) {
-      return false;
-    }
-    auto parsed = parse_json_strict(text_.substr(start, pos_ - start));
-    if (!parsed) {
-      return false;
-    }
-    out = std::move(*parsed);
-    return true;
+    return container(out, next);
   }
   return literal(&out);
 }
 
-bool JsonCursor::skip_string() {
-  if (!take('"')) {
+// Built member by member as the strict parser builds it; a repeated key
+// fails where it would.
+bool JsonCursor::container(nlohmann::json& out, char open) {
+  const char close = open == '{' ? '}' : ']';
+  if (!enter(open)) {
     return false;
   }
-  const std::size_t start = pos_;
-  bool ascii = true;
-  for (; pos_ < text_.size(); ++pos_) {
-    const auto c = static_cast<unsigned char>(text_[pos_]);
-    if (c == '"') {
-      const std::string_view content = text_.substr(start, pos_ - start);
-      ++pos_;
-      return ascii || is_valid_utf8(content);
-    }
-    if (c < 0x20) {
-      return false;
-    }
-    if (c == '\\') {
-      // \u escapes (and their surrogate pairs) are left to the strict parser.
-      ++pos_;
-      if (pos_ >= text_.size() ||
-          std::string_view("\"\\/bfnrt").find(text_[pos_]) == std::string_view::npos) {
+  out = open == '{' ? nlohmann::json::object() : nlohmann::json::array();
+  if (leave(close)) {
+    return true;
+  }
+  do {
+    if (open == '[') {
+      if (!value(out.get_ref<nlohmann::json::array_t&>().emplace_back())) {
         return false;
       }
+      continue;
     }
-    ascii = ascii && c < 0x80;
-  }
-  return false;
+    const auto name = key();
+    if (!name) {
+      return false;
+    }
+    auto [member, inserted] =
+        out.get_ref<nlohmann::json::object_t&>().try_emplace(std::string(*name));
+    if (!inserted || !value(member->second)) {
+      return false;
+    }
+  } while (take(','));
+  return leave(close);
 }
 
 bool JsonCursor::skip_container(char open) {
@@ -247,30 +258,25 @@ bool JsonCursor::skip_container(char open) {
   if (leave(close)) {
     return true;
   }
-  std::array<std::string_view, kMaxCheckedKeys> keys;
-  std::size_t key_count = 0;
+  ObjectKeys keys;
   do {
     if (open == '{') {
       const auto name = key();
-      if (!name || key_count == keys.size()) {
+      if (!name || !keys.add(*name)) {
         return false;
       }
-      keys[key_count++] = *name;
     }
     if (!skip_value()) {
       return false;
     }
   } while (take(','));
-  std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(key_count));
-  return std::adjacent_find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(key_count)) ==
-             keys.begin() + static_cast<std::ptrdiff_t>(key_count) &&
-         leave(close);
+  return leave(close);
 }
 
 bool JsonCursor::skip_value() {
   const char next = peek();
   if (next == '"') {
-    return skip_string();
+    return string_text(Escapes::Checked).has_value();
   }
   if (next == '-' || is_digit(next)) {
     return number(nullptr);
@@ -281,28 +287,37 @@ bool JsonCursor::skip_value() {
   return literal(nullptr);
 }
 
-std::optional<std::string_view> JsonCursor::value_extent() {
+std::optional<std::string_view> JsonCursor::value_extent(std::size_t* elements) {
   const char next = peek();
   const std::size_t start = pos_;
+  std::size_t commas = 0;
+  bool empty = true;
   int open = 0;
-  bool in_string = false;
   for (; pos_ < text_.size(); ++pos_) {
     const char c = text_[pos_];
-    if (in_string) {
-      if (c == '\\') {
-        ++pos_;
-      } else if (c == '"') {
-        in_string = false;
-        if (open == 0) {
-          ++pos_;
+    if (c == '"') {
+      // To the closing quote: the next one not behind an odd run of backslashes.
+      for (;;) {
+        const void* quote = std::memchr(text_.data() + pos_ + 1, '"', text_.size() - pos_ - 1);
+        if (quote == nullptr) {
+          return std::nullopt;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
+        std::size_t backslashes = 0;
+        while (text_[pos_ - 1 - backslashes] == '\\') {
+          ++backslashes;
+        }
+        if (backslashes % 2 == 0) {
           break;
         }
       }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
+      empty = empty && open != 1;
+      if (open == 0) {
+        ++pos_;
+        break;
+      }
     } else if (c == '{' || c == '[') {
+      empty = empty && open != 1;
       ++open;
     } else if (c == '}' || c == ']') {
       if (open == 0) {
@@ -314,10 +329,17 @@ std::optional<std::string_view> JsonCursor::value_extent() {
       }
     } else if (open == 0 && (c == ',' || is_space(c))) {
       break;
+    } else if (open == 1 && c == ',') {
+      ++commas;
+    } else if (!is_space(c)) {
+      empty = empty && open != 1;
     }
   }
-  if (in_string || open != 0 || pos_ == start || next == '\0') {
+  if (open != 0 || pos_ == start || next == '\0') {
     return std::nullopt;
+  }
+  if (elements != nullptr) {
+    *elements = empty ? 0 : commas + 1;
   }
   return text_.substr(start, pos_ - start);
 }

@@ -277,8 +277,7 @@ class RecordTable {
       return false;
     }
     std::uint64_t seen = 0;
-    std::array<std::string_view, 16> others;
-    std::size_t other_count = 0;
+    ObjectKeys others;
     if (!cursor.leave('}')) {
       do {
         const auto key = cursor.key();
@@ -292,14 +291,9 @@ class RecordTable {
             return false;
           }
           seen |= bit;
-          continue;
-        }
-        const auto others_end = others.begin() + static_cast<std::ptrdiff_t>(other_count);
-        if (other_count == others.size() ||
-            std::find(others.begin(), others_end, *key) != others_end || !cursor.skip_value()) {
+        } else if (!others.add(*key) || !cursor.skip_value()) {
           return false;
         }
-        others[other_count++] = *key;
       } while (cursor.take(','));
       if (!cursor.leave('}')) {
         return false;

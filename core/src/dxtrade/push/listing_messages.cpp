@@ -1,7 +1,5 @@
 #include "dxtrade/push/listing_messages.hpp"
 
-#include <algorithm>
-#include <array>
 #include <utility>
 
 #include "models/json_cursor.hpp"
@@ -17,6 +15,7 @@ struct EnvelopeTexts {
   std::optional<std::string_view> type;
   std::optional<std::string_view> account_id;
   std::optional<std::string_view> body;
+  std::size_t body_elements = 0;  // when the body is an array
 };
 
 // The envelope's object form with every other member checked; nothing for
@@ -27,8 +26,7 @@ std::optional<EnvelopeTexts> cut_envelope(std::string_view text) {
     return std::nullopt;
   }
   EnvelopeTexts texts;
-  std::array<std::string_view, 8> others;
-  std::size_t other_count = 0;
+  ObjectKeys others;
   if (!cursor.leave('}')) {
     do {
       const auto key = cursor.key();
@@ -39,18 +37,14 @@ std::optional<EnvelopeTexts> cut_envelope(std::string_view text) {
                                               : *key == "accountId" ? &texts.account_id
                                               : *key == "body"      ? &texts.body
                                                                     : nullptr;
-      if (slot != nullptr) {
-        if (*slot || !(*slot = cursor.value_extent())) {
+      if (slot == nullptr) {
+        if (!others.add(*key) || !cursor.skip_value()) {
           return std::nullopt;
         }
-        continue;
-      }
-      const auto others_end = others.begin() + static_cast<std::ptrdiff_t>(other_count);
-      if (other_count == others.size() ||
-          std::find(others.begin(), others_end, *key) != others_end || !cursor.skip_value()) {
+      } else if (*slot || !(*slot = cursor.value_extent(slot == &texts.body ? &texts.body_elements
+                                                                            : nullptr))) {
         return std::nullopt;
       }
-      others[other_count++] = *key;
     } while (cursor.take(','));
     if (!cursor.leave('}')) {
       return std::nullopt;
@@ -72,27 +66,11 @@ std::optional<nlohmann::json> read_member(std::string_view text) {
   return value;
 }
 
-// Elements of the array text, counted by their extents, so that the list is
-// allocated once at its size.
-std::size_t count_elements(std::string_view array_text) {
-  JsonCursor cursor(array_text, 1);
-  std::size_t count = 0;
-  if (!cursor.take('[') || cursor.take(']')) {
-    return 0;
-  }
-  do {
-    if (!cursor.value_extent()) {
-      return count;
-    }
-    ++count;
-  } while (cursor.take(','));
-  return count;
-}
-
 template <typename T>
-std::optional<std::vector<T>> read_body(std::string_view text) {
+std::optional<std::vector<T>> read_body(std::string_view text, std::size_t elements) {
+  // Allocated once at its size: a list of this kind can be tens of megabytes.
   std::vector<T> records;
-  records.reserve(count_elements(text));
+  records.reserve(elements);
   JsonCursor cursor(text, 1);
   if (!json_fields::read_list_text(cursor, records) || !cursor.at_end()) {
     return std::nullopt;
@@ -125,13 +103,13 @@ std::optional<PushMessage> read_listing_message(std::string_view text) {
   }
   std::string account = json_fields::json_as_text(account_id);
   if (orders) {
-    auto records = read_body<Order>(*texts->body);
+    auto records = read_body<Order>(*texts->body, texts->body_elements);
     if (!records) {
       return std::nullopt;
     }
     return orders_message(std::move(account), std::move(*records));
   }
-  auto records = read_body<Position>(*texts->body);
+  auto records = read_body<Position>(*texts->body, texts->body_elements);
   if (!records) {
     return std::nullopt;
   }

@@ -9,9 +9,9 @@ then measures, over interleaved runs:
   IBKR:    `quorvane-cli status` and bench/ibkr/status.js (@stoqey/ib making
            the same requests of the same gateway).
 
-Client CPU (user + system) and peak resident memory come from the kernel's
-accounting of each finished process (wait4), wall time from the monotonic
-clock. "beyond waits" is the median wall time less the fixed waits of the
+Client CPU (user + system, 10 ms steps) and peak resident memory come from
+GNU time (the kernel's accounting of the finished process), wall time from
+the monotonic clock. "beyond waits" is the median wall time less the fixed waits of the
 protocol: 5 s for DXtrade (3 s after ACCOUNTS, 2 s after the account switch),
 none for IBKR. The IBKR ratio is median wall of status.js over median wall of
 quorvane-cli status, as bench/ibkr/compare.sh defines it. Every run's output
@@ -43,20 +43,25 @@ DXTRADE_WAITS_MS = 5000.0
 
 
 def run_measured(command, out_path, environment=None):
-    """Runs command; returns (wall ms, cpu ms, peak KiB) or raises on failure."""
+    """Runs command; returns (wall ms, cpu ms, peak KiB) or raises on failure.
+
+    The command runs under GNU time, which starts it from a small process: a
+    child forked from this interpreter would carry the interpreter's resident
+    size (the scenario documents) into its peak."""
+    usage_path = str(out_path) + ".usage"
     with open(out_path, "wb") as out, open(str(out_path) + ".err", "wb") as err:
         start = time.monotonic()
-        process = subprocess.Popen(command, stdout=out, stderr=err, env=environment)
-        _, status, usage = os.wait4(process.pid, 0)
+        process = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", usage_path]
+                                 + [str(part) for part in command],
+                                 stdout=out, stderr=err, env=environment)
         wall = (time.monotonic() - start) * 1000.0
-    process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         raise RuntimeError(
             f"{' '.join(map(str, command))} exited {process.returncode}:\n"
             + pathlib.Path(str(out_path) + ".err").read_text(errors="replace")
         )
-    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
-    return wall, cpu, usage.ru_maxrss
+    user, system, peak = pathlib.Path(usage_path).read_text().split()[-3:]
+    return wall, (float(user) + float(system)) * 1000.0, int(peak)
 
 
 class Sandbox:

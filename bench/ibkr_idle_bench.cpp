@@ -30,7 +30,10 @@ std::chrono::microseconds process_cpu() {
 }
 
 void IbkrEventThreadsIdle(benchmark::State& state) {
-  nlohmann::json tws = {{"pnl", nlohmann::json::array()}};
+  const nlohmann::json tws = {{"accounts", {"DU1234567"}},
+                             {"pnl", nlohmann::json::array()},
+                             {"account_summary", nlohmann::json::array()},
+                             {"ledger", nlohmann::json::array()}};
   const auto sandbox = quorvane::testing::SandboxProcess::start({{"tws", tws}});
   if (!sandbox) {
     state.SkipWithError("quorvane-sandbox did not start");

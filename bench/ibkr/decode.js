@@ -5,7 +5,8 @@
 // tokens, queued, and processed before the next one. Server version 193.
 //
 // Usage: node decode.js FILE [RUNS]   (the file from tws_decode_bench
-//        --snapshot_file=FILE). Prints the best run as
+//        --snapshot_file=FILE). Prints the best run's CPU time (user +
+//        system, which a busy machine disturbs less than wall time) as
 //        "<messages> messages, <open orders> open orders, <ms> ms".
 "use strict";
 
@@ -45,9 +46,10 @@ function main() {
   let best = Infinity;
   let counts;
   for (let run = 0; run < Number(runsText || 5); run += 1) {
-    const start = process.hrtime.bigint();
+    const start = process.cpuUsage();
     counts = decodeAll(bytes);
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
+    const used = process.cpuUsage(start);
+    best = Math.min(best, (used.user + used.system) / 1000);
   }
   console.log(`${counts.messages} messages, ${counts.openOrders} open orders, ${best.toFixed(1)} ms`);
 }

@@ -74,7 +74,7 @@ BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond);
 const std::vector<std::string>& large_listings() {
   static const std::vector<std::string> listings = [] {
     std::vector<std::string> texts;
-    for (std::string& message : make_push_snapshot(SnapshotSize{20000, 20000, 0, 0}).messages) {
+    for (std::string& message : make_push_snapshot(SnapshotSize{20000, 20000, 1, 1}).messages) {
       if (read_listing_message(message)) {
         texts.push_back(std::move(message));
       }
@@ -85,8 +85,9 @@ const std::vector<std::string>& large_listings() {
 }
 
 void LargeListingRecordByRecord(benchmark::State& run) {
+  const std::vector<std::string>& listings = large_listings();  // made before the clock runs
   for (auto _ : run) {
-    for (const std::string& text : large_listings()) {
+    for (const std::string& text : listings) {
       auto message = read_listing_message(text);
       benchmark::DoNotOptimize(message);
     }
@@ -95,8 +96,9 @@ void LargeListingRecordByRecord(benchmark::State& run) {
 }
 
 void LargeListingDocument(benchmark::State& run) {
+  const std::vector<std::string>& listings = large_listings();
   for (auto _ : run) {
-    for (const std::string& text : large_listings()) {
+    for (const std::string& text : listings) {
       auto message = decode_push_message(*parse_ws_envelope(text));
       benchmark::DoNotOptimize(message);
     }

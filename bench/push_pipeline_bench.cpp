@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "dxtrade/push/listing_messages.hpp"
 #include "dxtrade/push/push_dispatch.hpp"
 #include "dxtrade/push/push_frame.hpp"
+#include "dxtrade/push/ws_envelope.hpp"
 #include "push_snapshot.hpp"
 #include "state/broker_state.hpp"
 
@@ -65,6 +67,47 @@ void PlainJsonParse(benchmark::State& run) {
 
 BENCHMARK(PushPipeline)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond);
+
+// The POSITIONS and ORDERS messages of an account with 20,000 of each, read
+// record by record from the text (as the pipeline does) and through a JSON
+// document of each whole message (the general path).
+const std::vector<std::string>& large_listings() {
+  static const std::vector<std::string> listings = [] {
+    std::vector<std::string> texts;
+    for (std::string& message : make_push_snapshot(SnapshotSize{20000, 20000, 1, 1}).messages) {
+      if (read_listing_message(message)) {
+        texts.push_back(std::move(message));
+      }
+    }
+    return texts;
+  }();
+  return listings;
+}
+
+void LargeListingRecordByRecord(benchmark::State& run) {
+  const std::vector<std::string>& listings = large_listings();  // made before the clock runs
+  for (auto _ : run) {
+    for (const std::string& text : listings) {
+      auto message = read_listing_message(text);
+      benchmark::DoNotOptimize(message);
+    }
+  }
+  run.counters["messages"] = static_cast<double>(large_listings().size());
+}
+
+void LargeListingDocument(benchmark::State& run) {
+  const std::vector<std::string>& listings = large_listings();
+  for (auto _ : run) {
+    for (const std::string& text : listings) {
+      auto message = decode_push_message(*parse_ws_envelope(text));
+      benchmark::DoNotOptimize(message);
+    }
+  }
+  run.counters["messages"] = static_cast<double>(large_listings().size());
+}
+
+BENCHMARK(LargeListingRecordByRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeListingDocument)->Unit(benchmark::kMillisecond);
 
 // Prints the console report and remembers each benchmark's CPU time per
 // iteration, which a busy machine disturbs less than the wall-clock time.

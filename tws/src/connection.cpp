@@ -346,15 +346,27 @@ void Connection::route_notice(const Notice& notice) {
 }
 
 void Connection::to_listing_and_streams(OpenOrdersItem item) {
+  // An open order is a large record and a snapshot holds thousands: it is
+  // copied only for the listeners there are, and moved to the last one.
+  const int order_id = std::visit([](const auto& m) { return m.orderId; }, item);
+  const bool order_listeners = has_order_listeners(order_id);
   if (auto listing = current(open_orders_)) {
+    if (!order_listeners) {
+      listing->push(std::move(item));
+      return;
+    }
     listing->push(item);
   }
-  std::visit(
-      [this](auto& m) {
-        to_order(m.orderId, m);
-        to_order_streams(std::move(m));
-      },
-      item);
+  if (order_listeners) {
+    const OrderUpdate update = std::visit([](auto& m) { return OrderUpdate(std::move(m)); }, item);
+    to_order(order_id, update);
+    to_order_streams(update);
+  }
+}
+
+bool Connection::has_order_listeners(int order_id) const {
+  std::lock_guard lock(mutex_);
+  return !order_streams_.empty() || order_requests_.contains(order_id);
 }
 
 template <typename Slot>

@@ -66,6 +66,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void route_notice(const Notice& notice);
   void to_order_streams(const OrderUpdate& update);
   void to_listing_and_streams(OpenOrdersItem item);
+  // True when an order stream or a request about the order would hear of it.
+  bool has_order_listeners(int order_id) const;
   // Hands an update to the subscriptions of order `order_id`; a refusal
   // ends them.
   void to_order(int order_id, const OrderUpdate& update);

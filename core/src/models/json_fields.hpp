@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "broker/result.hpp"
+#include "models/json_cursor.hpp"
 #include "models/records.hpp"
 
 // Reading records from parsed JSON values by a table of fields per record.
@@ -94,6 +95,20 @@ struct TextOrNumber {
 // gives the empty text.
 std::string json_as_text(const Json& value);
 
+// A record at the cursor: by the read_text_into overload of its type where it
+// has one, else through a JSON value of it; false where that reading would
+// differ from read_into's or fail.
+template <typename T>
+bool read_record_text(JsonCursor& cursor, T& out) {
+  if constexpr (requires { read_text_into(cursor, out); }) {
+    return read_text_into(cursor, out);
+  } else {
+    Json value;
+    std::string error;
+    return cursor.value(value) && read_into(value, out, error);
+  }
+}
+
 // A nested record, read by the read_into overload of its type.
 template <typename T>
 struct OptRecord {
@@ -102,6 +117,13 @@ struct OptRecord {
       return true;
     }
     return read_into(value, out.emplace(), error);
+  }
+  static bool read_text(JsonCursor& cursor, std::optional<T>& out) {
+    if (cursor.peek() == 'n') {
+      Json null;
+      return cursor.value(null) && null.is_null();
+    }
+    return read_record_text(cursor, out.emplace());
   }
 };
 
@@ -131,6 +153,24 @@ bool read_list(const Json& value, std::vector<T>& out, std::string& error) {
   });
 }
 
+// The record list at the cursor, read record by record; false where the
+// cursor cannot read it as read_list would.
+template <typename T>
+bool read_list_text(JsonCursor& cursor, std::vector<T>& out) {
+  if (!cursor.enter('[')) {
+    return false;
+  }
+  if (cursor.leave(']')) {
+    return true;
+  }
+  do {
+    if (!read_record_text(cursor, out.emplace_back())) {
+      return false;
+    }
+  } while (cursor.take(','));
+  return cursor.leave(']');
+}
+
 template <typename T>
 struct OptRecordList {
   static bool read(const Json& value, std::optional<std::vector<T>>& out, std::string& error) {
@@ -138,6 +178,13 @@ struct OptRecordList {
       return true;
     }
     return read_list(value, out.emplace(), error);
+  }
+  static bool read_text(JsonCursor& cursor, std::optional<std::vector<T>>& out) {
+    if (cursor.peek() == 'n') {
+      Json null;
+      return cursor.value(null) && null.is_null();
+    }
+    return read_list_text(cursor, out.emplace());
   }
 };
 
@@ -156,6 +203,9 @@ struct Field {
   std::string_view key;
   bool (*read)(const Json& value, R& record, std::string& error);
   Presence presence;
+  // The same from a cursor; false where the cursor cannot read the value
+  // exactly as `read` would take it, or where `read` fails.
+  bool (*read_text)(JsonCursor& cursor, R& record);
 };
 
 template <typename M>
@@ -171,11 +221,25 @@ bool read_member(const Json& value, typename MemberPointer<decltype(Member)>::Re
   return Kind::read(value, record.*Member, error);
 }
 
+// Kinds with their own cursor reading (nested records) use it; the others
+// read the value at the cursor as a JSON value.
+template <typename Kind, auto Member>
+bool read_member_text(JsonCursor& cursor,
+                      typename MemberPointer<decltype(Member)>::Record& record) {
+  if constexpr (requires { Kind::read_text(cursor, record.*Member); }) {
+    return Kind::read_text(cursor, record.*Member);
+  } else {
+    Json value;
+    std::string error;
+    return cursor.value(value) && Kind::read(value, record.*Member, error);
+  }
+}
+
 // One table row: `field<OptText, &Order::account>("account")`.
 template <typename Kind, auto Member>
 constexpr Field<typename MemberPointer<decltype(Member)>::Record> field(
     std::string_view key, Presence presence = Presence::Optional) {
-  return {key, &read_member<Kind, Member>, presence};
+  return {key, &read_member<Kind, Member>, presence, &read_member_text<Kind, Member>};
 }
 
 // The table of one record in declaration order, which is its array order.
@@ -205,7 +269,55 @@ class RecordTable {
     return false;
   }
 
+  // The object form at the cursor, read without a document of it: the same
+  // record as `read` gives, or false where the cursor cannot read it so (the
+  // array form among them) or `read` would fail.
+  bool read_text(JsonCursor& cursor, R& out) const {
+    if (!cursor.enter('{')) {
+      return false;
+    }
+    std::uint64_t seen = 0;
+    ObjectKeys others;
+    if (!cursor.leave('}')) {
+      do {
+        const auto key = cursor.key();
+        if (!key) {
+          return false;
+        }
+        const auto row = row_of(*key);
+        if (row) {
+          const std::uint64_t bit = std::uint64_t{1} << *row;
+          if ((seen & bit) != 0 || !fields_[*row].read_text(cursor, out)) {
+            return false;
+          }
+          seen |= bit;
+        } else if (!others.add(*key) || !cursor.skip_value()) {
+          return false;
+        }
+      } while (cursor.take(','));
+      if (!cursor.leave('}')) {
+        return false;
+      }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (fields_[i].presence == Presence::Required && (seen & (std::uint64_t{1} << i)) == 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
  private:
+  std::optional<std::size_t> row_of(std::string_view key) const {
+    const auto found = std::lower_bound(
+        by_key_.begin(), by_key_.end(), key,
+        [this](std::uint8_t row, std::string_view wanted) { return fields_[row].key < wanted; });
+    if (found == by_key_.end() || fields_[*found].key != key) {
+      return std::nullopt;
+    }
+    return *found;
+  }
+
   // Object members come sorted by key, so one merged walk of the members and
   // the key-sorted table matches every key without a lookup.
   bool read_object(const Json::object_t& members, R& out, std::string& error) const {

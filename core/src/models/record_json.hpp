@@ -22,4 +22,13 @@ bool read_into(const nlohmann::json& value, Position& out, std::string& error);
 bool read_into(const nlohmann::json& value, Instrument& out, std::string& error);
 bool read_into(const nlohmann::json& value, AccountMetrics& out, std::string& error);
 
+// The object form of the records that come in long lists, read straight from
+// a cursor over the text: the same record as read_into gives, or false where
+// the cursor cannot read the text so or read_into would fail (the caller then
+// reads the text as a document).
+bool read_text_into(JsonCursor& cursor, Order& out);
+bool read_text_into(JsonCursor& cursor, OrderLeg& out);
+bool read_text_into(JsonCursor& cursor, PositionKey& out);
+bool read_text_into(JsonCursor& cursor, Position& out);
+
 }  // namespace quorvane

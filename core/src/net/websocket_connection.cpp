@@ -14,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "net/loopback_names.hpp"

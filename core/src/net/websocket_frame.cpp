@@ -25,7 +25,7 @@ bool is_control(Opcode opcode) {
   return static_cast<std::uint8_t>(opcode) >= 0x8;
 }
 
-FrameDecode decode_server_frame(std::string_view bytes, std::size_t max_payload) {
+FrameDecode decode_server_frame(std::string_view bytes, std::size_t max_payload, PayloadCopy copy) {
   if (bytes.size() < 2) {
     return {};
   }
@@ -61,14 +61,18 @@ FrameDecode decode_server_frame(std::string_view bytes, std::size_t max_payload)
   if (length > max_payload) {
     return invalid(fmt::format("frame of {} bytes exceeds the limit of {}", length, max_payload));
   }
-  if (bytes.size() - header < length) {
-    return {};
-  }
   FrameDecode decode;
+  if (bytes.size() - header < length) {
+    decode.needed = header + static_cast<std::size_t>(length);
+    return decode;
+  }
   decode.status = FrameDecodeStatus::Complete;
   decode.frame.fin = fin;
   decode.frame.opcode = static_cast<Opcode>(opcode);
-  decode.frame.payload = std::string(bytes.substr(header, static_cast<std::size_t>(length)));
+  if (copy == PayloadCopy::Copy) {
+    decode.frame.payload = std::string(bytes.substr(header, static_cast<std::size_t>(length)));
+  }
+  decode.header = header;
   decode.consumed = header + static_cast<std::size_t>(length);
   return decode;
 }

@@ -32,13 +32,20 @@ struct FrameDecode {
   FrameDecodeStatus status = FrameDecodeStatus::NeedMore;
   Frame frame;               // when Complete
   std::size_t consumed = 0;  // bytes of the input the frame took, when Complete
+  std::size_t header = 0;    // bytes before the payload, when Complete
+  std::size_t needed = 0;    // the whole frame's size, on NeedMore once its header is in
   std::string problem;       // when Invalid
 };
+
+// Whether a complete frame's payload is copied into `frame.payload` or left
+// in the input for the caller to take (bytes header..consumed).
+enum class PayloadCopy { Copy, Leave };
 
 // Decodes the first frame a server sent from the front of `bytes`. Server
 // frames are never masked and carry no extension bits; control frames are
 // final and short. Payloads above max_payload are refused.
-FrameDecode decode_server_frame(std::string_view bytes, std::size_t max_payload);
+FrameDecode decode_server_frame(std::string_view bytes, std::size_t max_payload,
+                                PayloadCopy copy = PayloadCopy::Copy);
 
 // A final client frame; clients always mask.
 std::string encode_client_frame(Opcode opcode, std::string_view payload,

@@ -15,15 +15,18 @@ ServerRead ServerFrameReader::invalid(std::string problem) {
 
 ServerRead ServerFrameReader::next() {
   while (!problem_) {
-    FrameDecode decode = decode_server_frame(received_, max_frame_payload_);
+    FrameDecode decode = decode_server_frame(received_, max_frame_payload_, PayloadCopy::Leave);
     if (decode.status == FrameDecodeStatus::NeedMore) {
+      // A snapshot frame may be megabytes: room for all of it at once, not
+      // by doubling.
+      received_.reserve(decode.needed);
       return {};
     }
     if (decode.status == FrameDecodeStatus::Invalid) {
       return invalid(std::move(decode.problem));
     }
-    received_.erase(0, decode.consumed);
     Frame& frame = decode.frame;
+    frame.payload = take_payload(decode.header, decode.consumed);
     if (is_control(frame.opcode)) {
       if (frame.opcode == Opcode::Close && frame.payload.size() == 1) {
         return invalid("malformed close frame");
@@ -38,6 +41,19 @@ ServerRead ServerFrameReader::next() {
     }
   }
   return invalid(*problem_);
+}
+
+std::string ServerFrameReader::take_payload(std::size_t header, std::size_t consumed) {
+  if (consumed == received_.size()) {
+    // The frame is all that was received: the buffer itself becomes the
+    // payload instead of a copy of it.
+    std::string payload = std::exchange(received_, std::string());
+    payload.erase(0, header);
+    return payload;
+  }
+  std::string payload = received_.substr(header, consumed - header);
+  received_.erase(0, consumed);
+  return payload;
 }
 
 std::optional<Frame> ServerFrameReader::join(Frame frame) {

@@ -36,6 +36,9 @@ class ServerFrameReader {
 
  private:
   ServerRead invalid(std::string problem);
+  // The payload of the complete frame at the front of received_, which then
+  // drops the frame.
+  std::string take_payload(std::size_t header, std::size_t consumed);
   // The message a data frame completes, if any; sets problem_ on a fault.
   std::optional<Frame> join(Frame frame);
 

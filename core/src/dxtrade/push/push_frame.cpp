@@ -7,6 +7,7 @@
 
 #include "debug/debug_switch.hpp"
 #include "dxtrade/push/frame_parts.hpp"
+#include "dxtrade/push/listing_messages.hpp"
 #include "dxtrade/push/ws_diagnostics.hpp"
 #include "dxtrade/push/ws_envelope.hpp"
 #include "text/utf8.hpp"
@@ -52,6 +53,13 @@ PushFrame parse_push_frame(std::string_view frame) {
     if (!result.tracking_id && is_tracking_id(part)) {
       result.tracking_id.emplace(part);
       continue;
+    }
+    // The diagnostics come from the document path, which reads every message.
+    if (!debug_enabled(DebugArea::Push)) {
+      if (auto listing = read_listing_message(part)) {
+        result.messages.push_back(std::move(*listing));
+        continue;
+      }
     }
     Result<WsEnvelope> envelope = parse_ws_envelope(part);
     if (!envelope) {

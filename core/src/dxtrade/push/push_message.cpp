@@ -83,9 +83,7 @@ PushMessage decode_orders(WsEnvelope& envelope) {
   if (!orders) {
     return unhandled(envelope);
   }
-  std::string account = envelope_account_text(envelope);
-  normalise_pushed_orders(*orders, account);
-  return push::Orders{std::move(account), std::move(*orders)};
+  return orders_message(envelope_account_text(envelope), std::move(*orders));
 }
 
 PushMessage decode_positions(WsEnvelope& envelope) {
@@ -206,6 +204,11 @@ constexpr std::array kDecoders = {
 };
 
 }  // namespace
+
+PushMessage orders_message(std::string account, std::vector<Order> orders) {
+  normalise_pushed_orders(orders, account);
+  return push::Orders{std::move(account), std::move(orders)};
+}
 
 PushMessage decode_push_message(WsEnvelope envelope) {
   for (const Decoder& decoder : kDecoders) {

@@ -62,4 +62,8 @@ using PushMessage =
 // match its record gives Unhandled, with a "[ws]" line while the switch is on.
 PushMessage decode_push_message(WsEnvelope envelope);
 
+// The ORDERS message of an account's decoded orders, normalised as pushed
+// orders are.
+PushMessage orders_message(std::string account, std::vector<Order> orders);
+
 }  // namespace quorvane

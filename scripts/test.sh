@@ -3,7 +3,7 @@
 #   1. the Windows credential backend compiles (mingw-w64 syntax check);
 #   2. the pure-logic and library tests under AddressSanitizer + UBSan;
 #   3. the threaded parts under ThreadSanitizer;
-#   4. a short libFuzzer run over the push-frame decoder;
+#   4. a short libFuzzer run of every reader of outside input;
 #   5. the whole suite (unit, Secret Service and end-to-end) on a debug build.
 # The Secret Service tests run inside a private D-Bus session; end-to-end tests
 # start their own sandbox brokers on free loopback ports.

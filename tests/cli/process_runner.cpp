@@ -217,4 +217,13 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   return result;
 }
 
+std::optional<std::string> crash_sign(const std::string& error_output) {
+  for (const char* sign : {"Sanitizer", "runtime error:", "terminate called"}) {
+    if (error_output.find(sign) != std::string::npos) {
+      return sign;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvane::testing

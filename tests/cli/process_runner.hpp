@@ -32,4 +32,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           std::optional<std::chrono::milliseconds> limit = std::nullopt,
                           const std::optional<std::string>& terminal_input = std::nullopt);
 
+// The first sign of a crash in a program's standard error (a sanitizer
+// report, an uncaught exception), if any.
+std::optional<std::string> crash_sign(const std::string& error_output);
+
 }  // namespace quorvane::testing

@@ -364,9 +364,7 @@ TEST_P(DxTradeFaultMatrix, EndsWithItsErrorAndStatusInTime) {
   const std::string& told = row.outcome_line ? run.out : run.err;
   EXPECT_NE(told.find(with_url(row.error, sandbox->base_url())), std::string::npos)
       << run.out << run.err;
-  for (const char* crash : {"Sanitizer", "runtime error:", "terminate called"}) {
-    EXPECT_EQ(run.err.find(crash), std::string::npos) << run.err;
-  }
+  EXPECT_EQ(crash_sign(run.err), std::nullopt) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DxTradeFaultMatrix, ::testing::ValuesIn(rows()),

@@ -270,9 +270,7 @@ TEST_P(IbkrFaultMatrix, EndsWithItsErrorAndStatusInTime) {
   const std::string& told = row.outcome_line ? run.out : run.err;
   EXPECT_NE(told.find(with_port(row.error, sandbox->tws_port())), std::string::npos)
       << run.out << run.err;
-  for (const char* crash : {"Sanitizer", "runtime error:", "terminate called"}) {
-    EXPECT_EQ(run.err.find(crash), std::string::npos) << run.err;
-  }
+  EXPECT_EQ(crash_sign(run.err), std::nullopt) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, IbkrFaultMatrix, ::testing::ValuesIn(rows()),

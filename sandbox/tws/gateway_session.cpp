@@ -481,10 +481,16 @@ void GatewaySession::write_next() {
     }
     return;
   }
+  // Everything queued goes out in one write, as a gateway streams a large
+  // snapshot, rather than one system call per message.
   writing_ = true;
-  boost::asio::async_write(socket_, boost::asio::buffer(outbox_.front()),
+  sending_.clear();
+  for (const std::string& bytes : outbox_) {
+    sending_.append(bytes);
+  }
+  outbox_.clear();
+  boost::asio::async_write(socket_, boost::asio::buffer(sending_),
                            [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
-                             self->outbox_.pop_front();
                              if (ec) {
                                self->close_now();
                                return;

@@ -95,6 +95,7 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   ::tws::FrameSplitter frames_;
   std::array<char, 4096> read_buffer_{};
   std::deque<std::string> outbox_;
+  std::string sending_;  // the bytes of the write under way
   bool writing_ = false;
   bool closing_ = false;
   std::map<int, std::unique_ptr<boost::asio::steady_timer>> pnl_timers_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "ibkr/chunked_list.hpp"
 #include "ibkr/order_mapping.hpp"
 
 namespace quorvane::ibkr {
@@ -16,7 +17,7 @@ std::vector<Order> fetch_all_open_orders(tws::Client& client) {
     return {};
   }
   std::unordered_map<int, tws::OrderStatus> statuses;
-  std::vector<Order> orders;
+  ChunkedList<Order> orders;
   while (auto item = subscription->take()) {
     if (auto* status = std::get_if<tws::OrderStatus>(&*item)) {
       statuses[status->orderId] = std::move(*status);
@@ -32,7 +33,7 @@ std::vector<Order> fetch_all_open_orders(tws::Client& client) {
     fmt::print(stderr, "[ibkr] failed to fetch open orders: {}\n", error->text());
     return {};
   }
-  return orders;
+  return orders.take();
 }
 
 }  // namespace quorvane::ibkr

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ibkr/account_fetch.hpp"
+#include "ibkr/chunked_list.hpp"
 
 namespace quorvane::ibkr {
 
@@ -32,7 +33,7 @@ std::vector<Position> fetch_account_positions(tws::Client& client, const std::st
     fmt::print(stderr, "[ibkr] failed to fetch positions: {}\n", subscription.error().text());
     return {};
   }
-  std::vector<Position> positions;
+  ChunkedList<Position> positions;
   while (auto item = subscription->take()) {
     // A size that is not a number is kept: only a real zero means closed.
     if (item->account != account || (item->position && *item->position == 0.0)) {
@@ -46,7 +47,7 @@ std::vector<Position> fetch_account_positions(tws::Client& client, const std::st
     fmt::print(stderr, "[ibkr] failed to fetch positions: {}\n", error->text());
     return {};
   }
-  return positions;
+  return positions.take();
 }
 
 }  // namespace quorvane::ibkr

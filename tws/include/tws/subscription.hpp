@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tws/result.hpp"
 
@@ -58,26 +58,37 @@ class Channel : public ChannelBase {
       : idle_limit_(idle_limit), last_activity_(Clock::now()) {}
 
   void push(Item item) {
+    bool was_empty = false;
     {
       std::lock_guard lock(mutex_);
       if (ended_) {
         return;
       }
-      items_.push_back(std::move(item));
+      was_empty = arrived_.empty();
+      arrived_.push_back(std::move(item));
       last_activity_ = Clock::now();
     }
-    ready_.notify_one();
+    // A taker waits only on an empty channel, so only the first of a run of
+    // items needs to wake it; the rest it collects in one go.
+    if (was_empty) {
+      ready_.notify_all();
+    }
   }
 
   // The next item, waiting until `deadline` (forever when absent). Nothing
   // when the deadline passed or the channel ended and is drained.
   std::optional<Item> take_until(std::optional<Clock::time_point> deadline) {
+    if (auto item = take_collected()) {
+      return item;
+    }
     std::unique_lock lock(mutex_);
     while (true) {
-      if (!items_.empty()) {
-        Item item = std::move(items_.front());
-        items_.pop_front();
-        return item;
+      if (!arrived_.empty()) {
+        collected_.clear();
+        next_ = 0;
+        std::swap(collected_, arrived_);
+        lock.unlock();
+        return take_collected();
       }
       if (ended_) {
         return std::nullopt;
@@ -107,7 +118,7 @@ class Channel : public ChannelBase {
 
   bool drained() const {
     std::lock_guard lock(mutex_);
-    return ended_ && items_.empty();
+    return ended_ && arrived_.empty() && next_ == collected_.size();
   }
 
   std::optional<Error> end_error() const {
@@ -116,7 +127,19 @@ class Channel : public ChannelBase {
   }
 
  private:
-  std::deque<Item> items_;
+  std::optional<Item> take_collected() {
+    if (next_ == collected_.size()) {
+      return std::nullopt;
+    }
+    return std::move(collected_[next_++]);
+  }
+
+  // Items the reader delivered and the taker has not collected yet.
+  std::vector<Item> arrived_;
+  // The taker's side: items moved out of `arrived_` in one swap, taken one by
+  // one without the lock. A channel has one taker at a time.
+  std::vector<Item> collected_;
+  std::size_t next_ = 0;
   std::optional<std::chrono::milliseconds> idle_limit_;
   Clock::time_point last_activity_;
 };
@@ -150,7 +173,7 @@ class [[nodiscard]] Subscription {
     return channel_->take_until(detail::Clock::now() + timeout);
   }
 
-  // Ended and every item taken.
+  // Ended and every item taken; asked by the taker.
   bool finished() const { return channel_->drained(); }
   // Why it ended when that was not its end marker or a release.
   std::optional<Error> error() const { return channel_->end_error(); }

@@ -60,7 +60,7 @@ TEST(WebSocketFrame, DecodesServerFramesOrExplainsWhyNot) {
   }
 }
 
-// Bytes a server sent, whole or byte by byte, end in these messages and
+// Bytes a server sent, whole or in pieces that cut frames anywhere, end in these messages and
 // control frames, or in the fault that stops the stream.
 TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
   struct Case {
@@ -96,7 +96,8 @@ TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
        "frame of 9 bytes exceeds the limit of 8"},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {c.input.size(), std::size_t{1}}) {
+    for (const std::size_t piece :
+         {c.input.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
       SCOPED_TRACE(c.name + " in pieces of " + std::to_string(piece));
       ServerFrameReader reader(/*max_frame_payload=*/8, /*max_message=*/10);
       std::vector<std::string> reads;

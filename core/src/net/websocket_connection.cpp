@@ -437,7 +437,7 @@ WebSocketRead WebSocketConnection::Impl::read() {
   const auto deadline = Clock::now() + read_timeout;
   for (;;) {
     if (auto message = next_buffered_message()) {
-      return *message;
+      return std::move(*message);
     }
     if (failure) {
       return {WebSocketRead::Kind::Failed, *failure};

@@ -15,8 +15,10 @@ ServerRead ServerFrameReader::invalid(std::string problem) {
 
 ServerRead ServerFrameReader::next() {
   while (!problem_) {
-    FrameDecode decode = decode_server_frame(received_, max_frame_payload_, PayloadCopy::Leave);
+    FrameDecode decode = decode_server_frame(std::string_view(received_).substr(start_),
+                                             max_frame_payload_, PayloadCopy::Leave);
     if (decode.status == FrameDecodeStatus::NeedMore) {
+      drop_taken();
       // A snapshot frame may be megabytes: room for all of it at once, not
       // by doubling.
       received_.reserve(decode.needed);
@@ -43,16 +45,30 @@ ServerRead ServerFrameReader::next() {
   return invalid(*problem_);
 }
 
+void ServerFrameReader::append(std::string_view bytes) {
+  // Taken frames are dropped once they are half the buffer, so each byte
+  // moves at most once however many small frames a large message comes in.
+  if (start_ > 0 && start_ * 2 >= received_.size()) {
+    drop_taken();
+  }
+  received_.append(bytes);
+}
+
+void ServerFrameReader::drop_taken() {
+  received_.erase(0, start_);
+  start_ = 0;
+}
+
 std::string ServerFrameReader::take_payload(std::size_t header, std::size_t consumed) {
-  if (consumed == received_.size()) {
+  if (start_ == 0 && consumed == received_.size()) {
     // The frame is all that was received: the buffer itself becomes the
     // payload instead of a copy of it.
     std::string payload = std::exchange(received_, std::string());
     payload.erase(0, header);
     return payload;
   }
-  std::string payload = received_.substr(header, consumed - header);
-  received_.erase(0, consumed);
+  std::string payload = received_.substr(start_ + header, consumed - header);
+  start_ += consumed;
   return payload;
 }
 

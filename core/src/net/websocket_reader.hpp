@@ -31,20 +31,22 @@ class ServerFrameReader {
   ServerFrameReader(std::size_t max_frame_payload, std::size_t max_message)
       : max_frame_payload_(max_frame_payload), max_message_(max_message) {}
 
-  void append(std::string_view bytes) { received_.append(bytes); }
+  void append(std::string_view bytes);
   ServerRead next();
 
  private:
   ServerRead invalid(std::string problem);
-  // The payload of the complete frame at the front of received_, which then
-  // drops the frame.
+  // The payload of the complete frame at start_, which then moves past it.
   std::string take_payload(std::size_t header, std::size_t consumed);
+  // Removes the bytes of frames already taken from the buffer.
+  void drop_taken();
   // The message a data frame completes, if any; sets problem_ on a fault.
   std::optional<Frame> join(Frame frame);
 
   std::size_t max_frame_payload_;
   std::size_t max_message_;
   std::string received_;
+  std::size_t start_ = 0;  // where the first frame not yet taken begins
   std::optional<Opcode> fragment_opcode_;
   std::string fragments_;
   std::optional<std::string> problem_;

@@ -38,12 +38,13 @@ OrderTicket ticket(const std::string& symbol, const std::string& type,
 }
 
 // The orders of the Orders events for `order_id` until `last` holds for one
-// of them or 10 s pass.
+// of them or 10 s pass. `last` sees each order once, as it arrives, so it may
+// count them; other events (the P&L stream's, say) do not call it again.
 std::vector<Order> orders_until(EventStream& stream, const std::string& order_id,
                                 const std::function<bool(const Order&)>& last) {
   std::vector<Order> seen;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (seen.empty() || !last(seen.back())) {
+  while (true) {
     Taken<BrokerEvent> taken = stream.events.take_until(deadline);
     if (taken.status != TakeStatus::Value) {
       ADD_FAILURE() << "no further event for order " << order_id;
@@ -51,13 +52,16 @@ std::vector<Order> orders_until(EventStream& stream, const std::string& order_id
     }
     if (const auto* orders = std::get_if<event::Orders>(&*taken.value)) {
       for (const Order& order : orders->orders) {
-        if (order.orderId == order_id) {
-          seen.push_back(order);
+        if (order.orderId != order_id) {
+          continue;
+        }
+        seen.push_back(order);
+        if (last(order)) {
+          return seen;
         }
       }
     }
   }
-  return seen;
 }
 
 TEST(IbkrOrderSubmissionTest, SubmitReturnsTheOrderIdTheStreamCarries) {

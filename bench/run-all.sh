@@ -61,7 +61,8 @@ dx_rss_mb=$(bench_value "$work/dxtrade.json" DxTradeStatusRealDelays peak_rss_MB
 
 echo "running IBKR status beside @stoqey/ib" >&2
 "$here/ibkr/compare.sh" -n "$runs" -b "$build_dir" >"$work/compare.txt"
-read -r ib_ms ib_max_ms ib_kib < <(awk '$1 == "quorvane-cli" { print $2, $4, $6 }' "$work/compare.txt")
+# The figure rows only: the title line starts with "quorvane-cli" too.
+read -r ib_ms ib_max_ms ib_kib < <(awk '$1 == "quorvane-cli" && $3 == "ms" { print $2, $4, $6 }' "$work/compare.txt")
 read -r node_ms node_max_ms node_kib < <(awk '$1 == "node" { print $3, $5, $7 }' "$work/compare.txt")
 
 echo "running the IBKR idle benchmark" >&2

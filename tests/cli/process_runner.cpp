@@ -1,6 +1,7 @@
 #include "process_runner.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -217,6 +218,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   return result;
 }
 
+namespace {
+
+// The first sign of a crash in a program's standard error, if any.
 std::optional<std::string> crash_sign(const std::string& error_output) {
   for (const char* sign : {"Sanitizer", "runtime error:", "terminate called"}) {
     if (error_output.find(sign) != std::string::npos) {
@@ -224,6 +228,17 @@ std::optional<std::string> crash_sign(const std::string& error_output) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+void expect_fault_outcome(const ProcessResult& run, int exit_status, bool on_output,
+                          const std::string& text) {
+  EXPECT_FALSE(run.timed_out) << run.err;
+  EXPECT_EQ(run.exit_status, exit_status) << run.out << run.err;
+  const std::string& told = on_output ? run.out : run.err;
+  EXPECT_NE(told.find(text), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(crash_sign(run.err), std::nullopt) << run.err;
 }
 
 }  // namespace quorvane::testing

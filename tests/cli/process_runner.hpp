@@ -32,8 +32,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           std::optional<std::chrono::milliseconds> limit = std::nullopt,
                           const std::optional<std::string>& terminal_input = std::nullopt);
 
-// The first sign of a crash in a program's standard error (a sanitizer
-// report, an uncaught exception), if any.
-std::optional<std::string> crash_sign(const std::string& error_output);
+// How a run under an injected fault must end: within its limit, with
+// `exit_status`, `text` on standard output (`on_output`) or standard error,
+// and no sign of a crash (a sanitizer report, an uncaught exception) on
+// standard error. Failures are reported as test failures.
+void expect_fault_outcome(const ProcessResult& run, int exit_status, bool on_output,
+                          const std::string& text);
 
 }  // namespace quorvane::testing

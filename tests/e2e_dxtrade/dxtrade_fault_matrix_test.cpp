@@ -359,12 +359,8 @@ TEST_P(DxTradeFaultMatrix, EndsWithItsErrorAndStatusInTime) {
   options.limit = 20s;
   const ProcessResult run = run_cli(sandbox->base_url(), row.account, options);
 
-  EXPECT_FALSE(run.timed_out) << run.err;
-  EXPECT_EQ(run.exit_status, row.exit_status) << run.out << run.err;
-  const std::string& told = row.outcome_line ? run.out : run.err;
-  EXPECT_NE(told.find(with_url(row.error, sandbox->base_url())), std::string::npos)
-      << run.out << run.err;
-  EXPECT_EQ(crash_sign(run.err), std::nullopt) << run.err;
+  expect_fault_outcome(run, row.exit_status, row.outcome_line,
+                       with_url(row.error, sandbox->base_url()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DxTradeFaultMatrix, ::testing::ValuesIn(rows()),

@@ -265,12 +265,8 @@ TEST_P(IbkrFaultMatrix, EndsWithItsErrorAndStatusInTime) {
                    {"XDG_STATE_HOME", (sandbox->folder() / "state").string()}},
                   15s);
 
-  EXPECT_FALSE(run.timed_out) << run.err;
-  EXPECT_EQ(run.exit_status, row.exit_status) << run.out << run.err;
-  const std::string& told = row.outcome_line ? run.out : run.err;
-  EXPECT_NE(told.find(with_port(row.error, sandbox->tws_port())), std::string::npos)
-      << run.out << run.err;
-  EXPECT_EQ(crash_sign(run.err), std::nullopt) << run.err;
+  expect_fault_outcome(run, row.exit_status, row.outcome_line,
+                       with_port(row.error, sandbox->tws_port()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, IbkrFaultMatrix, ::testing::ValuesIn(rows()),

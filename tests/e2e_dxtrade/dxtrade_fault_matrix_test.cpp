@@ -48,6 +48,9 @@ struct FaultRow {
   const char* error;
   const char* account = kPaper;
   bool outcome_line = false;
+  // QUORVANE_TIMEOUT_SCALE. At 0.03 the HTTP stall bound is one second, too
+  // short for a row that delays a reply by more than that on purpose.
+  const char* timeout_scale = "0.03";
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
@@ -314,7 +317,10 @@ const std::vector<FaultRow>& rows() {
        R"( "http_faults": {"short_locate_issue": {"delay_ms": 1200}}})",
        {"locate", "request", "AAPL", "100"},
        3,
-       "The locate has not settled within 0.5 s; it may still change."},
+       "The locate has not settled within 0.5 s; it may still change.",
+       kPaper,
+       false,
+       "0.1"},
       {"LocateAccept409",
        faults("short_locate_accept", R"({"status": 409, "body": "no offer"})"),
        {"locate", "accept", "900001"},
@@ -352,7 +358,7 @@ TEST_P(DxTradeFaultMatrix, EndsWithItsErrorAndStatusInTime) {
   CliOptions options;
   options.command = row.command.front();
   options.arguments.assign(row.command.begin() + 1, row.command.end());
-  options.environment = {{"QUORVANE_TIMEOUT_SCALE", "0.03"},
+  options.environment = {{"QUORVANE_TIMEOUT_SCALE", row.timeout_scale},
                          {"XDG_STATE_HOME", (sandbox->folder() / "state").string()}};
   // The shortened waits (at most a second or two each) plus a margin for a
   // busy machine: a run still going then has hung.

@@ -182,6 +182,46 @@ TEST(ClientSubscription, PositionsEndAtEndMarkerAndReleaseCancels) {
   EXPECT_EQ(cancel.get_future().get(), (std::vector<std::string>{"64", "1"}));
 }
 
+// With a receiver, each item is handed over on the reader thread as it
+// arrives and nothing is queued; the owner only learns how the answer ended.
+TEST(ClientSubscription, ReceiverGetsEachItemOnTheReaderThreadAndTheOwnerHowItEnded) {
+  for (const bool cut_short : {false, true}) {
+    SCOPED_TRACE(cut_short ? "connection closed after the second item" : "end marker");
+    LoopbackGateway gateway(session([&](GatewaySide& side) {
+      side.read_message();  // positions
+      for (const char* account : {"DU111", "DU222"}) {
+        side.send(testing::position_message(account, "10", "100"));
+      }
+      if (cut_short) {
+        side.close();
+        return;
+      }
+      side.send(message({"62", "1"}));
+      hold_until_client_leaves(side);
+    }));
+    Result<Client> client = Client::connect(gateway.address(), 7, quick_settings());
+    ASSERT_TRUE(client) << client.error().message;
+    std::vector<std::string> accounts;
+    bool on_caller_thread = false;
+    const auto caller = std::this_thread::get_id();
+    auto positions = client->positions([&](Position&& position) {
+      on_caller_thread = on_caller_thread || std::this_thread::get_id() == caller;
+      accounts.push_back(std::move(position.account));
+    });
+    ASSERT_TRUE(positions);
+    positions->wait_for_end();
+    EXPECT_EQ(accounts, (std::vector<std::string>{"DU111", "DU222"}));
+    EXPECT_FALSE(on_caller_thread);
+    EXPECT_FALSE(positions->take());
+    if (cut_short) {
+      ASSERT_TRUE(positions->error());
+      EXPECT_EQ(positions->error()->kind, ErrorKind::Disconnected);
+    } else {
+      EXPECT_FALSE(positions->error());
+    }
+  }
+}
+
 TEST(ClientSubscription, AccountSummaryEndsOnErrorForItsId) {
   std::promise<std::vector<std::string>> request;
   LoopbackGateway gateway(session([&](GatewaySide& side) {

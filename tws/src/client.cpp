@@ -42,8 +42,8 @@ int Client::next_order_id() {
   return connection_->next_order_id();
 }
 
-Result<Subscription<Position>> Client::positions() {
-  return connection_->positions();
+Result<Subscription<Position>> Client::positions(Receiver<Position> receive) {
+  return connection_->positions(std::move(receive));
 }
 
 Result<Subscription<AccountSummaryItem>> Client::account_summary(
@@ -51,8 +51,8 @@ Result<Subscription<AccountSummaryItem>> Client::account_summary(
   return connection_->account_summary(group, tags);
 }
 
-Result<Subscription<OpenOrdersItem>> Client::all_open_orders() {
-  return connection_->all_open_orders();
+Result<Subscription<OpenOrdersItem>> Client::all_open_orders(Receiver<OpenOrdersItem> receive) {
+  return connection_->all_open_orders(std::move(receive));
 }
 
 Result<Subscription<PnL>> Client::pnl(std::string_view account, std::string_view model_code) {

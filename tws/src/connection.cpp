@@ -495,8 +495,9 @@ Result<Subscription<Item>> Connection::subscribe_by_id(
 template <typename Item>
 Result<Subscription<Item>> Connection::subscribe_to_slot(
     std::shared_ptr<detail::Channel<Item>> Connection::*slot, const FieldWriter& request,
-    std::optional<FieldWriter> cancel, std::string_view what) {
-  auto channel = std::make_shared<detail::Channel<Item>>(settings_.answer_timeout);
+    std::optional<FieldWriter> cancel, std::string_view what, Receiver<Item> receive) {
+  auto channel =
+      std::make_shared<detail::Channel<Item>>(settings_.answer_timeout, std::move(receive));
   {
     std::unique_lock lock(mutex_);
     const bool free = changed_.wait_for(lock, settings_.answer_timeout, [this, slot] {
@@ -542,9 +543,9 @@ Result<Subscription<Item>> Connection::subscribe_to_slot(
   return subscription;
 }
 
-Result<Subscription<Position>> Connection::positions() {
+Result<Subscription<Position>> Connection::positions(Receiver<Position> receive) {
   return subscribe_to_slot(&Connection::positions_, request::positions(),
-                           request::cancel_positions(), "positions");
+                           request::cancel_positions(), "positions", std::move(receive));
 }
 
 Result<Subscription<AccountSummaryItem>> Connection::account_summary(
@@ -554,10 +555,10 @@ Result<Subscription<AccountSummaryItem>> Connection::account_summary(
       &request::cancel_account_summary, settings_.answer_timeout);
 }
 
-Result<Subscription<OpenOrdersItem>> Connection::all_open_orders() {
+Result<Subscription<OpenOrdersItem>> Connection::all_open_orders(Receiver<OpenOrdersItem> receive) {
   // The protocol has no cancel for this request; releasing frees the slot.
   return subscribe_to_slot(&Connection::open_orders_, request::all_open_orders(), std::nullopt,
-                           "open-orders");
+                           "open-orders", std::move(receive));
 }
 
 Result<Subscription<PnL>> Connection::pnl(std::string_view account, std::string_view model_code) {

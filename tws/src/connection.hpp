@@ -42,10 +42,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<std::vector<std::string>> managed_accounts();
   int next_order_id();
 
-  Result<Subscription<Position>> positions();
+  Result<Subscription<Position>> positions(Receiver<Position> receive);
   Result<Subscription<AccountSummaryItem>> account_summary(std::string_view group,
                                                            const std::vector<std::string>& tags);
-  Result<Subscription<OpenOrdersItem>> all_open_orders();
+  Result<Subscription<OpenOrdersItem>> all_open_orders(Receiver<OpenOrdersItem> receive);
   Result<Subscription<PnL>> pnl(std::string_view account, std::string_view model_code);
   Result<Subscription<OrderUpdate>> order_updates();
   Result<Subscription<OrderUpdate>> place_order(int order_id, const Contract& contract,
@@ -91,7 +91,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   template <typename Item>
   Result<Subscription<Item>> subscribe_to_slot(
       std::shared_ptr<detail::Channel<Item>> Connection::*slot, const FieldWriter& request,
-      std::optional<FieldWriter> cancel, std::string_view what);
+      std::optional<FieldWriter> cancel, std::string_view what, Receiver<Item> receive);
   int new_request_id();
   // Registers a subscription to the messages about `order_id`, then sends `request`.
   Result<Subscription<OrderUpdate>> subscribe_to_order(

@@ -28,19 +28,21 @@ Position position_from_tws(const tws::Position& item) {
 }  // namespace
 
 std::vector<Position> fetch_account_positions(tws::Client& client, const std::string& account) {
-  auto subscription = client.positions();
+  // Filled by the receiver on the reader thread. Declared before the
+  // subscription, whose release (at the latest on leaving) ends those calls.
+  ChunkedList<Position> positions;
+  auto subscription = client.positions([&](tws::Position&& item) {
+    // A size that is not a number is kept: only a real zero means closed.
+    if (item.account != account || (item.position && *item.position == 0.0)) {
+      return;
+    }
+    positions.push_back(position_from_tws(item));
+  });
   if (!subscription) {
     fmt::print(stderr, "[ibkr] failed to fetch positions: {}\n", subscription.error().text());
     return {};
   }
-  ChunkedList<Position> positions;
-  while (auto item = subscription->take()) {
-    // A size that is not a number is kept: only a real zero means closed.
-    if (item->account != account || (item->position && *item->position == 0.0)) {
-      continue;
-    }
-    positions.push_back(position_from_tws(*item));
-  }
+  subscription->wait_for_end();
   // An answer cut short (silence, a lost connection) is a failed fetch, not
   // a shorter list.
   if (const auto error = subscription->error()) {

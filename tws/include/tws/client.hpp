@@ -64,13 +64,15 @@ class Client {
 
   // Positions of every account the login can see, then the end marker.
   // One positions request runs at a time; a second waits for the first's release.
-  Result<Subscription<Position>> positions();
+  // With `receive`, each position goes to it as it arrives (see Receiver).
+  Result<Subscription<Position>> positions(Receiver<Position> receive = {});
   // `tags` are sent comma-joined; items for every account of `group`, then the end marker.
   Result<Subscription<AccountSummaryItem>> account_summary(std::string_view group,
                                                            const std::vector<std::string>& tags);
   // Open orders of every API client and of TWS, with their statuses, then the
-  // end marker. One request runs at a time.
-  Result<Subscription<OpenOrdersItem>> all_open_orders();
+  // end marker. One request runs at a time. With `receive`, each item goes to
+  // it as it arrives (see Receiver).
+  Result<Subscription<OpenOrdersItem>> all_open_orders(Receiver<OpenOrdersItem> receive = {});
   // Daily P&L updates of `account`; runs until released or the connection goes.
   Result<Subscription<PnL>> pnl(std::string_view account, std::string_view model_code = {});
   // Every order message the gateway pushes on this connection: open orders,

@@ -4,6 +4,11 @@
 // on the request's end marker, on an error for the request, or when the
 // connection goes; items that arrived before the end can still be taken.
 // Releasing it (destruction or release()) cancels the request at the gateway.
+//
+// A subscription made with a receiver hands each item to it on the
+// connection's reader thread as soon as it is decoded, and queues nothing:
+// an answer of thousands of large records is then neither held twice nor
+// passed between threads. Its taker only waits for the end (wait_for_end()).
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,15 @@ namespace tws {
 namespace detail {
 
 using Clock = std::chrono::steady_clock;
+
+}  // namespace detail
+
+// Takes one item of a subscription on the connection's reader thread. It must
+// not wait for anything the reader delivers.
+template <typename Item>
+using Receiver = std::function<void(Item&&)>;
+
+namespace detail {
 
 // The receiving side of a request, shared between the connection's reader and
 // the subscription.
@@ -54,8 +68,9 @@ class Channel : public ChannelBase {
  public:
   // With an idle limit the channel ends with ErrorKind::Timeout when nothing
   // arrives for that long while a taker waits.
-  explicit Channel(std::optional<std::chrono::milliseconds> idle_limit = std::nullopt)
-      : idle_limit_(idle_limit), last_activity_(Clock::now()) {}
+  explicit Channel(std::optional<std::chrono::milliseconds> idle_limit = std::nullopt,
+                   Receiver<Item> receive = {})
+      : idle_limit_(idle_limit), last_activity_(Clock::now()), receive_(std::move(receive)) {}
 
   void push(Item item) {
     bool was_empty = false;
@@ -64,9 +79,15 @@ class Channel : public ChannelBase {
       if (ended_) {
         return;
       }
+      last_activity_ = Clock::now();
+      if (receive_) {
+        // Under the lock: once finish() has returned, the receiver is not
+        // called again, so its owner may go.
+        receive_(std::move(item));
+        return;
+      }
       was_empty = arrived_.empty();
       arrived_.push_back(std::move(item));
-      last_activity_ = Clock::now();
     }
     // A taker waits only on an empty channel, so only the first of a run of
     // items needs to wake it; the rest it collects in one go.
@@ -142,6 +163,7 @@ class Channel : public ChannelBase {
   std::size_t next_ = 0;
   std::optional<std::chrono::milliseconds> idle_limit_;
   Clock::time_point last_activity_;
+  Receiver<Item> receive_;
 };
 
 }  // namespace detail
@@ -171,6 +193,13 @@ class [[nodiscard]] Subscription {
   // Waits at most `timeout`; nothing when it passed or the subscription ended.
   std::optional<Item> take_for(std::chrono::milliseconds timeout) {
     return channel_->take_until(detail::Clock::now() + timeout);
+  }
+
+  // Waits until the subscription has ended, dropping items not yet taken;
+  // what the owner of a subscription with a receiver does instead of taking.
+  void wait_for_end() {
+    while (channel_->take_until(std::nullopt)) {
+    }
   }
 
   // Ended and every item taken; asked by the taker.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "net/websocket_reader.hpp"
 
 namespace quorvane {
@@ -95,30 +99,41 @@ TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
        {},
        "frame of 9 bytes exceeds the limit of 8"},
   };
+  // What a size hint says changes room made, never what is read.
+  const std::vector<std::pair<std::string, MessageSizeHint>> hints = {
+      {"no hint", {}},
+      {"hint of the limit", [](std::string_view, std::size_t limit) { return limit; }},
+      {"hint too small", [](std::string_view, std::size_t) { return std::size_t{1}; }},
+  };
   for (const Case& c : cases) {
     for (const std::size_t piece :
          {c.input.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
-      SCOPED_TRACE(c.name + " in pieces of " + std::to_string(piece));
-      ServerFrameReader reader(/*max_frame_payload=*/8, /*max_message=*/10);
-      std::vector<std::string> reads;
-      std::string problem;
-      for (std::size_t at = 0; at < c.input.size() && problem.empty(); at += piece) {
-        reader.append(std::string_view(c.input).substr(at, piece));
-        for (ServerRead read = reader.next(); read.kind != ServerRead::Kind::NeedMore;
-             read = reader.next()) {
-          if (read.kind == ServerRead::Kind::Invalid) {
-            problem = read.problem;
-            break;
+      for (const auto& [hint_name, hint] : hints) {
+        SCOPED_TRACE(c.name + " in pieces of " + std::to_string(piece) + ", " + hint_name);
+        ServerFrameReader reader(/*max_frame_payload=*/8, /*max_message=*/10, hint);
+        std::vector<std::string> reads;
+        std::string problem;
+        for (std::size_t at = 0; at < c.input.size() && problem.empty(); at += piece) {
+          reader.append(std::string_view(c.input).substr(at, piece));
+          for (ServerRead read = reader.next(); read.kind != ServerRead::Kind::NeedMore;
+               read = reader.next()) {
+            if (read.kind == ServerRead::Kind::Invalid) {
+              problem = read.problem;
+              break;
+            }
+            const bool control = read.kind == ServerRead::Kind::Control;
+            const bool text = read.frame.opcode == Opcode::Text;
+            reads.push_back((control ? "control:"
+                             : text  ? "text:"
+                                     : "binary:") +
+                            read.frame.payload);
           }
-          const bool control = read.kind == ServerRead::Kind::Control;
-          const bool text = read.frame.opcode == Opcode::Text;
-          reads.push_back((control ? "control:" : text ? "text:" : "binary:") + read.frame.payload);
         }
-      }
-      EXPECT_EQ(reads, c.reads);
-      EXPECT_EQ(problem, c.problem);
-      if (!c.problem.empty()) {
-        EXPECT_EQ(reader.next().kind, ServerRead::Kind::Invalid);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(problem, c.problem);
+        if (!c.problem.empty()) {
+          EXPECT_EQ(reader.next().kind, ServerRead::Kind::Invalid);
+        }
       }
     }
   }

@@ -55,5 +55,24 @@ TEST(CutPushFrameTest, KeepsEveryLengthPrefixedMessageWhole) {
   }
 }
 
+// The first fragment of a message in pieces tells how much room the whole
+// will need: its length prefix and at least a byte per announced unit.
+TEST(AnnouncedFrameSizeTest, ReadsTheLengthPrefixOfTheFirstFragment) {
+  const struct {
+    const char* fragment;
+    std::size_t limit;
+    std::size_t size;
+  } cases[] = {
+      {"7|{\"a\"", 100, 9}, {"11534336|{\"body\":[", 64u << 20, 11534345},
+      {"7|", 100, 9},       {"{\"a\":1}", 100, 0},
+      {"77", 100, 0},       {"|{}", 100, 0},
+      {"95|{", 96, 0},      {"99999999999999999999999999|", 100, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    EXPECT_EQ(announced_frame_size(c.fragment, c.limit), c.size);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

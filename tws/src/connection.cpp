@@ -257,10 +257,10 @@ void Connection::dispatch(std::string_view payload) {
     to_order_streams(Notice{-1, 0, message.error().message, {}});
     return;
   }
-  route(std::move(*message));
+  route(*message);
 }
 
-void Connection::route(IncomingMessage message) {
+void Connection::route(IncomingMessage& message) {
   std::visit(Overloaded{
                  [this](ManagedAccounts& m) {
                    {

@@ -62,7 +62,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<void> await_next_valid_id();
   void read_loop();
   void dispatch(std::string_view payload);
-  void route(IncomingMessage message);
+  // Moves what it passes on out of `message`.
+  void route(IncomingMessage& message);
   void route_notice(const Notice& notice);
   void to_order_streams(const OrderUpdate& update);
   void to_listing_and_streams(OpenOrdersItem item);

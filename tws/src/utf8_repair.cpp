@@ -53,16 +53,20 @@ std::size_t sequence_length(std::string_view bytes) {
 std::string repair_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t length = sequence_length(bytes);
-    if (length == 0) {
-      out.append(kReplacement);
-      bytes.remove_prefix(1);
+  // Runs of well-formed text are copied whole: nearly every field is one.
+  std::size_t run_start = 0;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t length = sequence_length(bytes.substr(pos));
+    if (length > 0) {
+      pos += length;
       continue;
     }
-    out.append(bytes.substr(0, length));
-    bytes.remove_prefix(length);
+    out.append(bytes.substr(run_start, pos - run_start));
+    out.append(kReplacement);
+    run_start = ++pos;
   }
+  out.append(bytes.substr(run_start));
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "models/record_room.hpp"
+
 namespace quorvane::ibkr {
 
 template <typename Record>
@@ -29,7 +31,7 @@ class ChunkedList {
   // The records in the order they were added; the list is left empty.
   std::vector<Record> take() {
     std::vector<Record> records;
-    records.reserve(size_);
+    reserve_records(records, size_);
     for (std::vector<Record>& chunk : chunks_) {
       std::move(chunk.begin(), chunk.end(), std::back_inserter(records));
       std::vector<Record>().swap(chunk);  // each chunk's memory goes back as soon as it is moved

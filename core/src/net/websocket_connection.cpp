@@ -133,7 +133,8 @@ struct UpgradeAnswer {
 }  // namespace
 
 struct WebSocketConnection::Impl {
-  explicit Impl(const WebSocketOptions& options) : options(options) {}
+  explicit Impl(const WebSocketOptions& options)
+      : options(options), reader(kMaxFramePayload, kMaxMessage, options.message_size_hint) {}
 
   WebSocketOptions options;
   asio::io_context io{1};
@@ -141,7 +142,7 @@ struct WebSocketConnection::Impl {
   std::unique_ptr<ByteStream> stream;
 
   std::chrono::milliseconds read_timeout{15000};
-  ServerFrameReader reader{kMaxFramePayload, kMaxMessage};
+  ServerFrameReader reader;
   std::array<char, 16384> chunk{};
   bool read_pending = false;
   beast::error_code read_error;

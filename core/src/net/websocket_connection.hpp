@@ -6,6 +6,7 @@
 
 #include "broker/result.hpp"
 #include "net/header_list.hpp"
+#include "net/websocket_reader.hpp"
 
 namespace quorvane {
 
@@ -14,6 +15,7 @@ struct WebSocketOptions {
   std::chrono::milliseconds io_timeout{15000};
   // How long closing waits for the server to answer the close frame.
   std::chrono::milliseconds close_timeout{2000};
+  MessageSizeHint message_size_hint;
 };
 
 struct WebSocketRead {

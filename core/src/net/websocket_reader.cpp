@@ -83,6 +83,9 @@ std::optional<Frame> ServerFrameReader::join(Frame frame) {
     }
     fragment_opcode_ = frame.opcode;
     fragments_ = std::move(frame.payload);
+    if (size_hint_) {
+      fragments_.reserve(size_hint_(fragments_, max_message_));
+    }
     return std::nullopt;
   }
   if (!fragment_opcode_) {

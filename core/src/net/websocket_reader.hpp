@@ -1,13 +1,22 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/websocket_frame.hpp"
 
 namespace quorvane {
+
+// The size a fragmented message will have at least, judged from its first
+// fragment; 0 when it cannot tell or the size is past `limit`. Known in
+// advance, a message of megabytes is joined into room made once instead of
+// regrown as fragments come.
+using MessageSizeHint =
+    std::function<std::size_t(std::string_view first_fragment, std::size_t limit)>;
 
 // What ServerFrameReader::next found.
 struct ServerRead {
@@ -28,8 +37,11 @@ struct ServerRead {
 // a status code. After Invalid every later call is Invalid too.
 class ServerFrameReader {
  public:
-  ServerFrameReader(std::size_t max_frame_payload, std::size_t max_message)
-      : max_frame_payload_(max_frame_payload), max_message_(max_message) {}
+  ServerFrameReader(std::size_t max_frame_payload, std::size_t max_message,
+                    MessageSizeHint size_hint = {})
+      : max_frame_payload_(max_frame_payload),
+        max_message_(max_message),
+        size_hint_(std::move(size_hint)) {}
 
   void append(std::string_view bytes);
   ServerRead next();
@@ -45,6 +57,7 @@ class ServerFrameReader {
 
   std::size_t max_frame_payload_;
   std::size_t max_message_;
+  MessageSizeHint size_hint_;
   std::string received_;
   std::size_t start_ = 0;  // where the first frame not yet taken begins
   std::optional<Opcode> fragment_opcode_;

@@ -72,7 +72,8 @@ class Channel : public ChannelBase {
                    Receiver<Item> receive = {})
       : idle_limit_(idle_limit), last_activity_(Clock::now()), receive_(std::move(receive)) {}
 
-  void push(Item item) {
+  void push(const Item& item) { push(Item(item)); }
+  void push(Item&& item) {
     bool was_empty = false;
     {
       std::lock_guard lock(mutex_);

@@ -13,6 +13,32 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+struct LengthPrefix {
+  std::size_t units;  // the announced length, in UTF-16 code units
+  std::size_t size;   // bytes of the digits and the "|"
+};
+
+// The length prefix at the start of `text` when one stands there and
+// announces at most `limit` units; stopping there also keeps the number from
+// overflowing.
+std::optional<LengthPrefix> length_prefix(std::string_view text, std::size_t limit) {
+  std::size_t digits_end = 0;
+  while (digits_end < text.size() && is_digit(text[digits_end])) {
+    ++digits_end;
+  }
+  if (digits_end == 0 || digits_end == text.size() || text[digits_end] != '|') {
+    return std::nullopt;
+  }
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < digits_end; ++i) {
+    units = units * 10 + static_cast<std::size_t>(text[i] - '0');
+    if (units > limit) {
+      return std::nullopt;
+    }
+  }
+  return LengthPrefix{units, digits_end + 1};
+}
+
 struct PrefixedMessage {
   std::string_view text;
   std::size_t end;  // frame position right after the message
@@ -22,25 +48,15 @@ struct PrefixedMessage {
 // its announced length fits the rest of the frame exactly on a character
 // boundary.
 std::optional<PrefixedMessage> prefixed_message(std::string_view frame, std::size_t pos) {
-  std::size_t digits_end = pos;
-  while (digits_end < frame.size() && is_digit(frame[digits_end])) {
-    ++digits_end;
-  }
-  if (digits_end == pos || digits_end == frame.size() || frame[digits_end] != '|') {
+  const std::string_view rest = frame.substr(pos);
+  // Every UTF-16 unit takes at least one byte, so a length beyond the bytes
+  // left overruns.
+  const auto prefix = length_prefix(rest, rest.size());
+  if (!prefix || prefix->units > rest.size() - prefix->size) {
     return std::nullopt;
   }
-  const std::size_t start = digits_end + 1;
-  const std::size_t available = frame.size() - start;
-  // Every UTF-16 unit takes at least one byte, so a length beyond the bytes
-  // left overruns; stopping there also keeps the number from overflowing.
-  std::size_t units = 0;
-  for (std::size_t i = pos; i < digits_end; ++i) {
-    units = units * 10 + static_cast<std::size_t>(frame[i] - '0');
-    if (units > available) {
-      return std::nullopt;
-    }
-  }
-  const std::optional<std::size_t> size = utf16_prefix_size(frame.substr(start), units);
+  const std::size_t start = pos + prefix->size;
+  const std::optional<std::size_t> size = utf16_prefix_size(frame.substr(start), prefix->units);
   if (!size) {
     return std::nullopt;
   }
@@ -70,6 +86,11 @@ void append_split_at_bars(std::string_view text, std::vector<std::string_view>& 
 }
 
 }  // namespace
+
+std::size_t announced_frame_size(std::string_view first_fragment, std::size_t limit) {
+  const auto prefix = length_prefix(first_fragment, limit);
+  return prefix && prefix->size + prefix->units <= limit ? prefix->size + prefix->units : 0;
+}
 
 std::vector<std::string_view> cut_push_frame(std::string_view frame) {
   std::vector<std::string_view> parts;

@@ -5,6 +5,7 @@
 #include "models/json_cursor.hpp"
 #include "models/json_fields.hpp"
 #include "models/record_json.hpp"
+#include "models/record_room.hpp"
 
 namespace quorvane {
 
@@ -68,9 +69,8 @@ std::optional<nlohmann::json> read_member(std::string_view text) {
 
 template <typename T>
 std::optional<std::vector<T>> read_body(std::string_view text, std::size_t elements) {
-  // Allocated once at its size: a list of this kind can be tens of megabytes.
   std::vector<T> records;
-  records.reserve(elements);
+  reserve_records(records, elements);
   JsonCursor cursor(text, 1);
   if (!json_fields::read_list_text(cursor, records) || !cursor.at_end()) {
     return std::nullopt;

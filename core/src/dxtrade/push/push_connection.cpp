@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "dxtrade/push/frame_parts.hpp"
 #include "dxtrade/push/push_dispatch.hpp"
 #include "dxtrade/push/push_frame.hpp"
 
@@ -109,6 +110,9 @@ Result<PushConnection> connect_push_stream(const std::string& base_url,
                                            const PushSettings& settings) {
   WebSocketOptions options;
   options.io_timeout = settings.socket_io_timeout;
+  // The snapshot's ORDERS and POSITIONS messages run to megabytes in
+  // fragments of a few kilobytes.
+  options.message_size_hint = announced_frame_size;
   auto opened = WebSocketConnection::open(push_stream_url(base_url),
                                           push_upgrade_headers(base_url, cookie_header), options);
   if (!opened) {

@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace detail
 
-// Takes one item of a subscription on the connection's reader thread. It must
-// not wait for anything the reader delivers.
+// Takes one item of a subscription on the connection's reader thread, under
+// the subscription's lock: it must not use its subscription, nor wait for
+// anything the reader delivers.
 template <typename Item>
 using Receiver = std::function<void(Item&&)>;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace quorvane {
 namespace {
@@ -49,6 +50,33 @@ TEST(Utf8Test, Utf16PrefixSize) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf16_prefix_size(c.text, c.units), c.bytes) << c.text << " " << c.units;
+  }
+}
+
+// Long ASCII runs are read eight bytes at a time; whatever follows a run of
+// any length is still judged and counted as a character of its own.
+TEST(Utf8Test, WhatFollowsAnAsciiRunOfAnyLength) {
+  const struct {
+    const char* name;
+    std::string sequence;
+    bool valid;
+    std::size_t units;  // UTF-16 units it counts as
+  } cases[] = {
+      {"e-acute", "\xC3\xA9", true, 1},       {"euro sign", "\xE2\x82\xAC", true, 1},
+      {"emoji", "\xF0\x9F\x98\x80", true, 2}, {"invalid byte", "\xFF", false, 1},
+      {"cut sequence", "\xC3", false, 1},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t run = 0; run <= 20; ++run) {
+      SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(run) + " ASCII bytes");
+      const std::string text = std::string(run, 'a') + c.sequence + "0123456789";
+      EXPECT_EQ(is_valid_utf8(text), c.valid);
+      EXPECT_EQ(utf16_length(text), run + c.units + 10);
+      EXPECT_EQ(utf16_prefix_size(text, run), run);
+      EXPECT_EQ(utf16_prefix_size(text, run + c.units), run + c.sequence.size());
+      EXPECT_EQ(utf16_prefix_size(text, run + c.units + 10), text.size());
+      EXPECT_EQ(utf16_prefix_size(text, run + c.units + 11), std::nullopt);
+    }
   }
 }
 

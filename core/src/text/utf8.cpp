@@ -1,6 +1,8 @@
 #include "text/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvane {
 
@@ -44,6 +46,24 @@ std::size_t sequence_length(std::string_view text, std::size_t pos) {
   return 0;
 }
 
+// Where the run of ASCII bytes from text[pos] ends. Push messages run to
+// megabytes of mostly ASCII, so eight bytes are tested at a time.
+std::size_t ascii_run_end(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (pos + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) {
+      break;
+    }
+    pos += 8;
+  }
+  while (pos < text.size() && static_cast<std::uint8_t>(text[pos]) < 0x80) {
+    ++pos;
+  }
+  return pos;
+}
+
 }  // namespace
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
@@ -51,7 +71,8 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
+  for (std::size_t pos = ascii_run_end(text, 0); pos < text.size();
+       pos = ascii_run_end(text, pos)) {
     const std::size_t length = sequence_length(text, pos);
     if (length == 0) {
       return false;
@@ -85,6 +106,12 @@ std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t ascii_end = ascii_run_end(text, pos);
+    if (ascii_end > pos) {
+      units += ascii_end - pos;  // one unit per ASCII byte
+      pos = ascii_end;
+      continue;
+    }
     const std::size_t length = sequence_length(text, pos);
     units += length == 4 ? 2 : 1;
     pos += length == 0 ? 1 : length;
@@ -98,6 +125,12 @@ std::optional<std::size_t> utf16_prefix_size(std::string_view text, std::size_t 
   while (counted < units) {
     if (pos >= text.size()) {
       return std::nullopt;
+    }
+    const std::size_t ascii = std::min(ascii_run_end(text, pos) - pos, units - counted);
+    if (ascii > 0) {
+      counted += ascii;  // one unit per ASCII byte
+      pos += ascii;
+      continue;
     }
     const std::size_t length = sequence_length(text, pos);
     counted += length == 4 ? 2 : 1;

@@ -64,6 +64,30 @@ TEST(WebSocketFrame, DecodesServerFramesOrExplainsWhyNot) {
   }
 }
 
+// What a reader makes of `input` appended `piece` bytes at a time: the
+// messages and control frames ("text:…", "binary:…", "control:…") in order,
+// and the fault that stopped it, if any.
+std::pair<std::vector<std::string>, std::string> read_in_pieces(ServerFrameReader& reader,
+                                                                const std::string& input,
+                                                                std::size_t piece) {
+  std::vector<std::string> reads;
+  std::string problem;
+  for (std::size_t at = 0; at < input.size() && problem.empty(); at += piece) {
+    reader.append(std::string_view(input).substr(at, piece));
+    for (ServerRead read = reader.next(); read.kind != ServerRead::Kind::NeedMore;
+         read = reader.next()) {
+      if (read.kind == ServerRead::Kind::Invalid) {
+        problem = read.problem;
+        break;
+      }
+      const bool control = read.kind == ServerRead::Kind::Control;
+      const bool text = read.frame.opcode == Opcode::Text;
+      reads.push_back((control ? "control:" : text ? "text:" : "binary:") + read.frame.payload);
+    }
+  }
+  return {reads, problem};
+}
+
 // Bytes a server sent, whole or in pieces that cut frames anywhere, end in these messages and
 // control frames, or in the fault that stops the stream.
 TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
@@ -111,24 +135,7 @@ TEST(ServerFrameReader, JoinsMessagesPassesControlFramesAndStopsAtFaults) {
       for (const auto& [hint_name, hint] : hints) {
         SCOPED_TRACE(c.name + " in pieces of " + std::to_string(piece) + ", " + hint_name);
         ServerFrameReader reader(/*max_frame_payload=*/8, /*max_message=*/10, hint);
-        std::vector<std::string> reads;
-        std::string problem;
-        for (std::size_t at = 0; at < c.input.size() && problem.empty(); at += piece) {
-          reader.append(std::string_view(c.input).substr(at, piece));
-          for (ServerRead read = reader.next(); read.kind != ServerRead::Kind::NeedMore;
-               read = reader.next()) {
-            if (read.kind == ServerRead::Kind::Invalid) {
-              problem = read.problem;
-              break;
-            }
-            const bool control = read.kind == ServerRead::Kind::Control;
-            const bool text = read.frame.opcode == Opcode::Text;
-            reads.push_back((control ? "control:"
-                             : text  ? "text:"
-                                     : "binary:") +
-                            read.frame.payload);
-          }
-        }
+        const auto [reads, problem] = read_in_pieces(reader, c.input, piece);
         EXPECT_EQ(reads, c.reads);
         EXPECT_EQ(problem, c.problem);
         if (!c.problem.empty()) {

@@ -27,8 +27,8 @@ void add_failure(std::vector<std::string>& reply, const BrokerError& error) {
 // user name before the password and wants nothing after a failure.
 std::vector<std::string> look_up(const std::vector<std::string>& request) {
   std::vector<std::string> reply;
-  for (std::size_t user = 2; user < request.size(); ++user) {
-    auto secret = quorvane::look_up_secret(request[1], request[user]);
+  const std::vector<std::string> users(request.begin() + 2, request.end());
+  for (auto& secret : quorvane::look_up_secrets(request[1], users)) {
     if (!secret) {
       add_failure(reply, secret.error());
       break;

@@ -4,9 +4,15 @@
 #include "secret_service_access.hpp"
 
 #include <fmt/format.h>
+// The item-path calls (searching without making an object per item, fetching
+// several secrets in one call) are outside libsecret's frozen API, though
+// unchanged since 0.7; they halve the round trips of a look-up.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quorvane {
 
@@ -41,8 +47,8 @@ struct HashTableRelease {
 struct ValueRelease {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-struct ItemListRelease {
-  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+struct PathListRelease {
+  void operator()(gchar** paths) const { g_strfreev(paths); }
 };
 
 // Whether libsecret failed because the Secret Service could not be reached
@@ -82,10 +88,46 @@ BrokerError take_error(GError* error) {
   return result;
 }
 
+BrokerError collection_locked(const std::string& service, const std::string& user) {
+  return BrokerError::config(fmt::format(
+      "The Secret Service collection holding {} of {} is locked; unlock it (for example by "
+      "logging in to the desktop session or with your keyring manager) and try again",
+      user, service));
+}
+
 std::unique_ptr<GHashTable, HashTableRelease> attributes_for(const std::string& service,
                                                              const std::string& user) {
   return std::unique_ptr<GHashTable, HashTableRelease>(secret_attributes_build(
       &kSchema, "service", service.c_str(), "username", user.c_str(), nullptr));
+}
+
+using PathList = std::unique_ptr<gchar*, PathListRelease>;
+
+// The paths of the unlocked items under (service, user), searched without
+// unlocking anything. libsecret's own look-up answers both "no such item" and
+// "item in a locked collection" with no value; the search tells them apart,
+// and each gets its own message.
+Result<PathList> unlocked_items(SecretService* secret_service, const std::string& service,
+                                const std::string& user) {
+  gchar** unlocked = nullptr;
+  gchar** locked = nullptr;
+  GError* error = nullptr;
+  secret_service_search_for_dbus_paths_sync(secret_service, &kSchema,
+                                            attributes_for(service, user).get(), nullptr, &unlocked,
+                                            &locked, &error);
+  PathList unlocked_paths(unlocked);
+  const PathList locked_paths(locked);
+  if (error != nullptr) {
+    return take_error(error);
+  }
+  if (unlocked != nullptr && unlocked[0] != nullptr) {
+    return unlocked_paths;
+  }
+  if (locked != nullptr && locked[0] != nullptr) {
+    return collection_locked(service, user);
+  }
+  return BrokerError::config(
+      fmt::format("No entry for {} of {} in the Secret Service", user, service));
 }
 
 }  // namespace
@@ -106,41 +148,57 @@ Result<void> store_secret(const std::string& service, const std::string& user,
   return {};
 }
 
-// libsecret answers both "no such item" and "item in a locked collection"
-// with no value, so the items are searched without unlocking and the two
-// cases get their own messages.
-Result<std::string> look_up_secret(const std::string& service, const std::string& user) {
+// One search per user, then every secret found in one call: round trips to
+// the service are most of what a look-up costs.
+std::vector<Result<std::string>> look_up_secrets(const std::string& service,
+                                                 const std::vector<std::string>& users) {
+  std::vector<Result<std::string>> answers;
   GError* error = nullptr;
   std::unique_ptr<SecretService, GObjectRelease> secret_service(
       secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
   if (error != nullptr) {
-    return take_error(error);
+    answers.emplace_back(take_error(error));
+    return answers;
   }
-  const auto attributes = attributes_for(service, user);
-  std::unique_ptr<GList, ItemListRelease> items(secret_service_search_sync(
-      secret_service.get(), &kSchema, attributes.get(),
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-      &error));
-  if (error != nullptr) {
-    return take_error(error);
+  std::vector<PathList> found;
+  std::optional<BrokerError> failure;
+  for (const std::string& user : users) {
+    auto items = unlocked_items(secret_service.get(), service, user);
+    if (!items) {
+      failure = std::move(items).error();
+      break;
+    }
+    found.push_back(std::move(*items));
   }
-  if (items == nullptr) {
-    return BrokerError::config(
-        fmt::format("No entry for {} of {} in the Secret Service", user, service));
-  }
-  for (GList* node = items.get(); node != nullptr; node = node->next) {
-    auto* item = static_cast<SecretItem*>(node->data);
-    std::unique_ptr<SecretValue, ValueRelease> value(secret_item_get_secret(item));
-    if (!secret_item_get_locked(item) && value != nullptr) {
+  if (!found.empty()) {
+    std::vector<const gchar*> paths;
+    for (const PathList& items : found) {
+      paths.push_back(items.get()[0]);
+    }
+    paths.push_back(nullptr);
+    std::unique_ptr<GHashTable, HashTableRelease> secrets(
+        secret_service_get_secrets_for_dbus_paths_sync(secret_service.get(), paths.data(), nullptr,
+                                                       &error));
+    if (error != nullptr) {
+      answers.emplace_back(take_error(error));
+      return answers;
+    }
+    for (std::size_t at = 0; at < found.size(); ++at) {
+      auto* value = static_cast<SecretValue*>(g_hash_table_lookup(secrets.get(), paths[at]));
+      if (value == nullptr) {
+        // Locked between the search and the fetch.
+        answers.emplace_back(collection_locked(service, users[at]));
+        return answers;
+      }
       gsize length = 0;
-      const gchar* data = secret_value_get(value.get(), &length);
-      return std::string(data, length);
+      const gchar* data = secret_value_get(value, &length);
+      answers.emplace_back(std::string(data, length));
     }
   }
-  return BrokerError::config(fmt::format(
-      "The Secret Service collection holding {} of {} is locked; unlock it (for example by "
-      "logging in to the desktop session or with your keyring manager) and try again",
-      user, service));
+  if (failure) {
+    answers.emplace_back(std::move(*failure));
+  }
+  return answers;
 }
 
 }  // namespace quorvane

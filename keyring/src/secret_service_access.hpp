@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "broker/result.hpp"
 
@@ -14,8 +15,10 @@ namespace quorvane {
 Result<void> store_secret(const std::string& service, const std::string& user,
                           const std::string& secret);
 
-// The secret under (service, user). A missing item and one in a locked
-// collection are told apart.
-Result<std::string> look_up_secret(const std::string& service, const std::string& user);
+// The secrets under (service, user) for each of `users`, in order, ending at
+// the first failure. A missing item and one in a locked collection are told
+// apart.
+std::vector<Result<std::string>> look_up_secrets(const std::string& service,
+                                                 const std::vector<std::string>& users);
 
 }  // namespace quorvane

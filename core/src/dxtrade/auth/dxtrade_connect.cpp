@@ -1,8 +1,12 @@
 #include "dxtrade/auth/dxtrade_connect.hpp"
 
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "dxtrade/auth/account_switch.hpp"
 #include "dxtrade/auth/base_url.hpp"
@@ -14,6 +18,7 @@
 #include "dxtrade/auth/login_credentials.hpp"
 #include "dxtrade/dxtrade_broker.hpp"
 #include "dxtrade/push/push_connection.hpp"
+#include "net/curl_library.hpp"
 
 namespace quorvane {
 
@@ -48,19 +53,26 @@ Result<void> select_account(HttpClient& agent, const std::string& base_url,
 
 Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& credentials,
                                          const DxTradeSettings& settings) {
+  // libcurl and the thirty libraries it pulls in load while the keyring
+  // helper runs; the steps' failures are still reported in their order.
+  auto curl_loaded = std::async(std::launch::async | std::launch::deferred, load_curl_library);
+  auto base_url = session_base_url(config.broker.base_url);
+  std::optional<Result<std::pair<std::string, std::string>>> login;
+  if (base_url) {
+    login = login_credentials(config, credentials, std::cerr);
+  }
+  curl_loaded.wait();
   auto agent = HttpClient::create(kBrowserUserAgent, settings.http);
   if (!agent) {
     return std::move(agent).error();
   }
-  auto base_url = session_base_url(config.broker.base_url);
   if (!base_url) {
     return std::move(base_url).error();
   }
-  auto login = login_credentials(config, credentials, std::cerr);
-  if (!login) {
-    return std::move(login).error();
+  if (!*login) {
+    return std::move(*login).error();
   }
-  const auto& [username, password] = *login;
+  const auto& [username, password] = **login;
 
   CookieMap cookies;
   auto page = load_start_page(*agent, *base_url, cookies);

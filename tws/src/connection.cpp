@@ -218,10 +218,11 @@ Error Connection::not_connected_locked() const {
 void Connection::read_loop() {
   std::array<char, kReadChunk> buffer{};
   std::string payload;
+  IncomingMessage message = UnhandledMessage{};
   while (true) {
     const FrameStatus status = splitter_.next(payload);
     if (status == FrameStatus::Ready) {
-      dispatch(payload);
+      dispatch(payload, message);
       continue;
     }
     if (status == FrameStatus::TooLong) {
@@ -249,15 +250,14 @@ void Connection::read_loop() {
   }
 }
 
-void Connection::dispatch(std::string_view payload) {
-  Result<IncomingMessage> message = decode_message(payload, server_version_);
-  if (!message) {
+void Connection::dispatch(std::string_view payload, IncomingMessage& message) {
+  if (auto decoded = decode_message(payload, server_version_, message); !decoded) {
     // Frames are self-delimiting, so one unreadable message spoils nothing
     // else; the order streams hear of it.
-    to_order_streams(Notice{-1, 0, message.error().message, {}});
+    to_order_streams(Notice{-1, 0, decoded.error().message, {}});
     return;
   }
-  route(*message);
+  route(message);
 }
 
 void Connection::route(IncomingMessage& message) {

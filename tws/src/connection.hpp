@@ -61,7 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<void> handshake();
   Result<void> await_next_valid_id();
   void read_loop();
-  void dispatch(std::string_view payload);
+  void dispatch(std::string_view payload, IncomingMessage& message);
   // Moves what it passes on out of `message`.
   void route(IncomingMessage& message);
   void route_notice(const Notice& notice);

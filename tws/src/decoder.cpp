@@ -175,14 +175,13 @@ std::string_view message_name(InMessage id) {
   }
 }
 
+// Every message but an open order, which decode_message reads in place.
 IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
   switch (id) {
     case InMessage::OrderStatus:
       return read_order_status(r);
     case InMessage::Error:
       return read_notice(r);
-    case InMessage::OpenOrder:
-      return read_open_order(r, server_version);
     case InMessage::NextValidId: {
       r.skip(1);
       return NextValidId{r.read_int()};
@@ -225,17 +224,25 @@ bool is_known(int id) {
 
 }  // namespace
 
-Result<IncomingMessage> decode_message(std::string_view payload, int server_version) {
+Result<void> decode_message(std::string_view payload, int server_version,
+                            IncomingMessage& message) {
   FieldReader reader(payload);
   const int id = reader.read_int();
   if (!reader.ok()) {
     return Error{ErrorKind::Protocol, "unreadable message: " + reader.failure()};
   }
   if (!is_known(id)) {
-    return IncomingMessage{UnhandledMessage{id}};
+    message = UnhandledMessage{id};
+    return {};
   }
   const auto kind = static_cast<InMessage>(id);
-  IncomingMessage message = read_body(kind, reader, server_version);
+  if (kind == InMessage::OpenOrder) {
+    // A snapshot brings thousands of these records of kilobytes each: they
+    // are read where they stay instead of being moved on.
+    read_open_order(reader, server_version, message.emplace<OpenOrder>());
+  } else {
+    message = read_body(kind, reader, server_version);
+  }
   const std::string name(message_name(kind));
   if (!reader.ok()) {
     return Error{ErrorKind::Protocol, "unreadable " + name + " message: " + reader.failure()};
@@ -244,6 +251,14 @@ Result<IncomingMessage> decode_message(std::string_view payload, int server_vers
     return Error{ErrorKind::Protocol, "unreadable " + name +
                                           " message: fields left over after field " +
                                           std::to_string(reader.fields_read() - 1)};
+  }
+  return {};
+}
+
+Result<IncomingMessage> decode_message(std::string_view payload, int server_version) {
+  IncomingMessage message = UnhandledMessage{};
+  if (auto decoded = decode_message(payload, server_version, message); !decoded) {
+    return decoded.error();
   }
   return message;
 }

@@ -13,9 +13,10 @@ namespace {
 // protocols gated is always present from kMinServerVersion on.
 class OpenOrderReader {
  public:
-  OpenOrderReader(FieldReader& reader, int server_version) : r_(reader), version_(server_version) {}
+  OpenOrderReader(FieldReader& reader, int server_version, OpenOrder& out)
+      : r_(reader), version_(server_version), out_(out) {}
 
-  OpenOrder read() {
+  void read() {
     out_.orderId = r_.read_int();
     order().orderId = out_.orderId;
     out_.contract = read_contract_fields(r_);
@@ -28,7 +29,6 @@ class OpenOrderReader {
     read_algo_and_what_if();
     read_conditions_and_adjustments();
     read_recent_fields();
-    return std::move(out_);
   }
 
  private:
@@ -309,13 +309,13 @@ class OpenOrderReader {
 
   FieldReader& r_;
   int version_;
-  OpenOrder out_;
+  OpenOrder& out_;
 };
 
 }  // namespace
 
-OpenOrder read_open_order(FieldReader& reader, int server_version) {
-  return OpenOrderReader(reader, server_version).read();
+void read_open_order(FieldReader& reader, int server_version, OpenOrder& order) {
+  OpenOrderReader(reader, server_version, order).read();
 }
 
 }  // namespace tws

@@ -5,8 +5,8 @@
 
 namespace tws {
 
-// The fields of an open-order message after its identifier. Failures are
-// left in the reader.
-OpenOrder read_open_order(FieldReader& reader, int server_version);
+// The fields of an open-order message after its identifier, into `order`, a
+// default record. Failures are left in the reader.
+void read_open_order(FieldReader& reader, int server_version, OpenOrder& order);
 
 }  // namespace tws

@@ -15,4 +15,8 @@ namespace tws {
 // error naming the message.
 Result<IncomingMessage> decode_message(std::string_view payload, int server_version);
 
+// The same into `message`, whose earlier content is replaced; a reader that
+// keeps one message for every frame spares moving each large record.
+Result<void> decode_message(std::string_view payload, int server_version, IncomingMessage& message);
+
 }  // namespace tws

@@ -1,6 +1,6 @@
 #include "dxtrade/push/epoch_time_text.hpp"
 
-#include <fmt/format.h>
+#include <fmt/compile.h>
 
 namespace quorvane {
 namespace {
@@ -29,9 +29,11 @@ std::string format_epoch_ms(std::int64_t ms) {
   const std::int64_t day = floor_div(ms, kMsPerDay);
   const std::int64_t second_of_day = (ms - day * kMsPerDay) / 1000;
   const std::chrono::year_month_day date{sys_days{days{day}}};
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                     second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+  // Compiled once: a big account's order listing formats tens of thousands.
+  return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z"),
+                     static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()), second_of_day / 3600,
+                     second_of_day / 60 % 60, second_of_day % 60);
 }
 
 std::string format_utc_time(std::chrono::system_clock::time_point instant) {

@@ -31,7 +31,7 @@ void DxTradeStatusRealDelays(benchmark::State& state) {
   std::ofstream(config) << quorvane::testing::dxtrade_config(sandbox->base_url(),
                                                              "id = \"DXP-1001\"");
   long peak_rss_kb = 0;
-  double total_ms = 0;
+  std::vector<double> over_floor_ms;
   for (auto _ : state) {
     const auto run =
         quorvane::testing::run_process(QUORVANE_CLI_PATH, {"--config", config.string(), "status"},
@@ -42,15 +42,18 @@ void DxTradeStatusRealDelays(benchmark::State& state) {
     }
     const double elapsed_ms = static_cast<double>(run.elapsed.count());
     state.SetIterationTime(elapsed_ms / 1000.0);
-    total_ms += elapsed_ms;
+    over_floor_ms.push_back(elapsed_ms - kFloorMs);
     peak_rss_kb = std::max(peak_rss_kb, run.peak_rss_kb);
   }
-  const double mean_ms = total_ms / static_cast<double>(state.iterations());
+  // The median: now and then the keyring daemon stalls one run by tens of
+  // milliseconds, which would move a mean of a few runs.
+  const auto middle = over_floor_ms.begin() + static_cast<std::ptrdiff_t>(over_floor_ms.size() / 2);
+  std::nth_element(over_floor_ms.begin(), middle, over_floor_ms.end());
   state.counters["floor_ms"] = kFloorMs;
-  state.counters["over_floor_ms"] = mean_ms - kFloorMs;
+  state.counters["over_floor_ms"] = *middle;
   state.counters["peak_rss_MB"] = static_cast<double>(peak_rss_kb) / 1024.0;
 }
-BENCHMARK(DxTradeStatusRealDelays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DxTradeStatusRealDelays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
 #include <ctime>
@@ -20,6 +21,9 @@ namespace {
 using ::tws::OutMessage;
 
 constexpr int kClientIdInUse = 326;
+// Items of a listing encoded per turn of the I/O thread: a few hundred
+// kilobytes of open orders.
+constexpr std::size_t kListingItemsPerTurn = 256;
 constexpr std::string_view kClientIdInUseText =
     "Unable to connect as the client id is already in use. Retry with a unique client id.";
 
@@ -354,15 +358,35 @@ void GatewaySession::drop_connection() {
   }
 }
 
-void GatewaySession::send_positions() {
-  for (const GatewayPosition& position : shared_->scenario.positions) {
-    send(position_message(position));
-    if (drops_during("positions")) {
+void GatewaySession::stream_listing(std::shared_ptr<const Listing> listing, std::size_t from) {
+  if (closing_ || stage_ == Stage::Closed) {
+    return;  // the connection ended between two turns
+  }
+  const std::size_t end = std::min(listing->count, from + kListingItemsPerTurn);
+  for (std::size_t at = from; at < end; ++at) {
+    listing->send_item(at);
+    if (drops_during(listing->request)) {
       drop_connection();
       return;
     }
   }
-  send(position_end_message());
+  if (end < listing->count) {
+    boost::asio::post(socket_.get_executor(),
+                      [self = shared_from_this(), listing = std::move(listing), end]() mutable {
+                        self->stream_listing(std::move(listing), end);
+                      });
+    return;
+  }
+  send(listing->end_marker);
+}
+
+void GatewaySession::send_positions() {
+  const std::vector<GatewayPosition>& positions = shared_->scenario.positions;
+  stream_listing(std::make_shared<const Listing>(Listing{
+                     positions.size(),
+                     [this, &positions](std::size_t at) { send(position_message(positions[at])); },
+                     position_end_message(), "positions"}),
+                 0);
 }
 
 void GatewaySession::send_account_summary(int request_id, const std::vector<std::string>& tags) {
@@ -377,14 +401,14 @@ void GatewaySession::send_account_summary(int request_id, const std::vector<std:
       selected.push_back(&value);
     }
   }
-  for (const GatewaySummaryValue* value : selected) {
-    send(account_summary_message(request_id, *value));
-    if (drops_during("account_summary")) {
-      drop_connection();
-      return;
-    }
-  }
-  send(account_summary_end_message(request_id));
+  const std::size_t count = selected.size();
+  auto send_value = [this, request_id, selected = std::move(selected)](std::size_t at) {
+    send(account_summary_message(request_id, *selected[at]));
+  };
+  stream_listing(std::make_shared<const Listing>(Listing{count, std::move(send_value),
+                                                         account_summary_end_message(request_id),
+                                                         "account_summary"}),
+                 0);
 }
 
 void GatewaySession::send_open_orders() {
@@ -399,20 +423,22 @@ void GatewaySession::send_open_orders() {
       listed.push_back(&order);
     }
   }
-  for (const GatewayOrder* order : listed) {
-    if (order->status_first) {
-      send(order_status_message(*order));
+  const std::size_t count = listed.size();
+  // Orders are never removed from either list, so the pointers outlive the
+  // turns of the listing.
+  auto send_order = [this, listed = std::move(listed)](std::size_t at) {
+    const GatewayOrder& order = *listed[at];
+    if (order.status_first) {
+      send(order_status_message(order));
     }
-    send(open_order_message(server_version_, *order));
-    if (!order->status_first) {
-      send(order_status_message(*order));
+    send(open_order_message(server_version_, order));
+    if (!order.status_first) {
+      send(order_status_message(order));
     }
-    if (drops_during("all_open_orders")) {
-      drop_connection();
-      return;
-    }
-  }
-  send(open_order_end_message());
+  };
+  stream_listing(std::make_shared<const Listing>(Listing{
+                     count, std::move(send_order), open_order_end_message(), "all_open_orders"}),
+                 0);
 }
 
 void GatewaySession::start_pnl(int request_id, const std::string& account) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +64,19 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   // A working or finished order of this connection or of the scenario.
   GatewayOrder* known_order(int order_id);
 
+  // A one-shot listing: its items, each sent by send_item, then its end
+  // marker; `request` names it for the scenario's faults.
+  struct Listing {
+    std::size_t count = 0;
+    std::function<void(std::size_t)> send_item;
+    std::string end_marker;
+    std::string_view request;
+  };
+  // Sends the listing's items from `from` on, a few hundred per turn of the
+  // I/O thread, then its end marker: the first items are on the wire while
+  // the rest are encoded, as a gateway streams a large snapshot, instead of
+  // all of them waiting for the last to be encoded.
+  void stream_listing(std::shared_ptr<const Listing> listing, std::size_t from);
   void send_positions();
   void send_account_summary(int request_id, const std::vector<std::string>& tags);
   void send_open_orders();

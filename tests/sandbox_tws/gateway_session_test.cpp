@@ -140,6 +140,47 @@ TEST(GatewaySession, SendsPositionsOfEveryAccountThenTheEnd) {
   EXPECT_EQ(next_fields(client), (Fields{"62", "1"}));
 }
 
+// A listing longer than the gateway encodes in one turn of its I/O thread
+// goes out over several turns: it still arrives whole and in order before its
+// end, and a request made meanwhile is answered too (between the turns or
+// after them, as the bytes happen to arrive).
+TEST(GatewaySession, LongListingArrivesWholeAndInOrderAcrossTurns) {
+  json scenario = base_scenario();
+  scenario["positions"] = json::array();
+  constexpr int kPositions = 1000;
+  for (int id = 1; id <= kPositions; ++id) {
+    scenario["positions"].push_back({{"account", "DU111"},
+                                     {"con_id", id},
+                                     {"symbol", "S"},
+                                     {"position", id},
+                                     {"average_cost", 1}});
+  }
+  RunningGateway gateway(scenario);
+  WireClient client = started_client(gateway);
+  client.send_fields({"61", "1"});
+  client.send_fields({"8", "1", "1"});
+  int next_con_id = 1;
+  bool next_id_answered = false;
+  for (;;) {
+    const Fields fields = next_fields(client);
+    ASSERT_FALSE(fields.empty());
+    if (fields.at(0) == "9") {
+      next_id_answered = true;
+      continue;
+    }
+    if (fields.at(0) == "62") {
+      break;
+    }
+    ASSERT_EQ(fields.at(0), "61");
+    ASSERT_EQ(fields.at(3), std::to_string(next_con_id));
+    ++next_con_id;
+  }
+  EXPECT_EQ(next_con_id, kPositions + 1);
+  if (!next_id_answered) {
+    EXPECT_EQ(next_fields(client).at(0), "9");
+  }
+}
+
 TEST(GatewaySession, AccountSummarySendsRequestedTagsAndLedgerCurrencies) {
   struct Case {
     std::string tags;

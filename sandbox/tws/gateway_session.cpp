@@ -485,15 +485,25 @@ void GatewaySession::log(std::string_view request, const std::vector<std::string
       {"server", "tws"}, {"connection", connection_}, {"request", request}, {"fields", fields}});
 }
 
-void GatewaySession::send(std::string payload) {
-  send_raw(::tws::frame(payload));
+void GatewaySession::send(std::string_view payload) {
+  if (accepts_writes()) {
+    ::tws::append_frame(outbox_, payload);
+    start_writing();
+  }
 }
 
-void GatewaySession::send_raw(std::string bytes) {
-  if (closing_ || stage_ == Stage::Closed) {
-    return;
+void GatewaySession::send_raw(std::string_view bytes) {
+  if (accepts_writes()) {
+    outbox_.append(bytes);
+    start_writing();
   }
-  outbox_.push_back(std::move(bytes));
+}
+
+bool GatewaySession::accepts_writes() const {
+  return !closing_ && stage_ != Stage::Closed;
+}
+
+void GatewaySession::start_writing() {
   if (!writing_) {
     write_next();
   }
@@ -511,10 +521,7 @@ void GatewaySession::write_next() {
   // snapshot, rather than one system call per message.
   writing_ = true;
   sending_.clear();
-  for (const std::string& bytes : outbox_) {
-    sending_.append(bytes);
-  }
-  outbox_.clear();
+  std::swap(sending_, outbox_);
   boost::asio::async_write(socket_, boost::asio::buffer(sending_),
                            [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
                              if (ec) {

@@ -7,7 +7,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,9 +90,11 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   void drop_connection();
 
   void log(std::string_view request, const std::vector<std::string>& fields);
-  void send(std::string payload);
+  void send(std::string_view payload);
   // Bytes written as they are, past the framing.
-  void send_raw(std::string bytes);
+  void send_raw(std::string_view bytes);
+  bool accepts_writes() const;
+  void start_writing();
   void write_next();
   void close_after_writes();
   void close_now();
@@ -109,7 +110,7 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   std::string prefix_;
   ::tws::FrameSplitter frames_;
   std::array<char, 4096> read_buffer_{};
-  std::deque<std::string> outbox_;
+  std::string outbox_;   // framed messages waiting for the write under way
   std::string sending_;  // the bytes of the write under way
   bool writing_ = false;
   bool closing_ = false;

@@ -55,6 +55,7 @@ TEST(FieldWriter, EncodesEachKindOfValue) {
       {FieldWriter().add("AAPL").add_empty(), "AAPL\0\0"s},
       {FieldWriter().add(std::optional<int>()).add(std::optional<double>(2.5)), "\0002.5\0"s},
       {FieldWriter().add("a\0b"s), "ab\0"s},  // a NUL would split the field
+      {FieldWriter().add("\0\0a\0\0b\0"s).add("\0"s), "ab\0\0"s},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.writer.payload(), c.expected);
@@ -63,7 +64,8 @@ TEST(FieldWriter, EncodesEachKindOfValue) {
 
 TEST(FieldReader, ReadsValuesAndUnsetSentinels) {
   const std::string payload =
-      "17\0\0-3\0002147483647\0\0001.5\0001.7976931348623157E308\0\0001\0true\0"
+      "17\0\0-3\0002147483647\0\0001.5\0001.7976931348623157E308\0001.7976931348623157e+308\0"
+      "\0001\0true\0"
       "0\0\0009223372036854775807\0-100\0x\0"s;
   FieldReader r(payload);
   EXPECT_EQ(r.read_int(), 17);
@@ -73,6 +75,7 @@ TEST(FieldReader, ReadsValuesAndUnsetSentinels) {
   EXPECT_EQ(r.read_int_max(), std::nullopt);  // empty
   EXPECT_EQ(r.read_double_max(), 1.5);
   EXPECT_EQ(r.read_double_max(), std::nullopt);  // double max
+  EXPECT_EQ(r.read_double_max(), std::nullopt);  // double max, spelled otherwise
   EXPECT_EQ(r.read_double(), 0.0);               // empty
   EXPECT_TRUE(r.read_bool());
   EXPECT_TRUE(r.read_bool());

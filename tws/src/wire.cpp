@@ -37,16 +37,20 @@ bool parse_double(std::string_view text, double& out) {
 
 }  // namespace
 
-std::string frame(std::string_view payload) {
+void append_frame(std::string& out, std::string_view payload) {
   assert(payload.size() <= kMaxFrameLength);
   const auto length = static_cast<std::uint32_t>(payload.size());
-  std::string out;
-  out.reserve(kFrameHeaderLength + payload.size());
   out.push_back(static_cast<char>((length >> 24) & 0xFF));
   out.push_back(static_cast<char>((length >> 16) & 0xFF));
   out.push_back(static_cast<char>((length >> 8) & 0xFF));
   out.push_back(static_cast<char>(length & 0xFF));
   out.append(payload);
+}
+
+std::string frame(std::string_view payload) {
+  std::string out;
+  out.reserve(kFrameHeaderLength + payload.size());
+  append_frame(out, payload);
   return out;
 }
 
@@ -89,12 +93,16 @@ FrameStatus FrameSplitter::next(std::string& payload) {
 }
 
 FieldWriter& FieldWriter::add(std::string_view text) {
-  // A NUL inside a value would split it into two fields.
-  for (char c : text) {
-    if (c != '\0') {
-      payload_.push_back(c);
-    }
+  // A NUL inside a value would split it into two fields, so it is left out.
+  for (std::size_t nul = text.find('\0'); nul != std::string_view::npos; nul = text.find('\0')) {
+    payload_.append(text.substr(0, nul));
+    text.remove_prefix(nul + 1);
   }
+  return add_clean(text);
+}
+
+FieldWriter& FieldWriter::add_clean(std::string_view text) {
+  payload_.append(text);
   payload_.push_back('\0');
   return *this;
 }
@@ -107,31 +115,31 @@ FieldWriter& FieldWriter::add(std::int64_t value) {
   std::array<char, 24> digits{};
   auto [end, ec] = std::to_chars(digits.begin(), digits.end(), value);
   (void)ec;  // 24 characters hold every 64-bit integer
-  return add(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  return add_clean(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 FieldWriter& FieldWriter::add(double value) {
   if (value == kUnsetDouble) {
-    return add(kUnsetDoubleText);
+    return add_clean(kUnsetDoubleText);
   }
   if (std::isnan(value)) {
-    return add(std::string_view("NaN"));
+    return add_clean("NaN");
   }
   if (std::isinf(value)) {
-    return add(std::string_view(value > 0 ? "Infinity" : "-Infinity"));
+    return add_clean(value > 0 ? "Infinity" : "-Infinity");
   }
   std::array<char, 32> digits{};
   auto [end, ec] = std::to_chars(digits.begin(), digits.end(), value);
   (void)ec;  // the shortest form of a double fits in 32 characters
-  return add(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  return add_clean(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 FieldWriter& FieldWriter::add(bool value) {
-  return add(std::string_view(value ? "1" : "0"));
+  return add_clean(value ? "1" : "0");
 }
 
 FieldWriter& FieldWriter::add_empty() {
-  return add(std::string_view());
+  return add_clean(std::string_view());
 }
 
 FieldWriter& FieldWriter::add(std::optional<int> value) {
@@ -222,7 +230,13 @@ std::optional<int> FieldReader::read_int_max() {
 }
 
 std::optional<double> FieldReader::read_double_max() {
-  const std::optional<double> value = parse<double>(read_raw(), "a number");
+  // Gateways send the unset value as this very text, dozens of times in an
+  // open order; comparing it is far cheaper than reading the number.
+  const std::string_view text = read_raw();
+  if (text == kUnsetDoubleText) {
+    return std::nullopt;
+  }
+  const std::optional<double> value = parse<double>(text, "a number");
   return value == kUnsetDouble ? std::nullopt : value;
 }
 

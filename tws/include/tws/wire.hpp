@@ -27,6 +27,8 @@ inline constexpr std::string_view kApiPrefix{"API\0", 4};
 // `payload` behind its length prefix. The payload must not exceed
 // kMaxFrameLength; a longer one is a programming error.
 std::string frame(std::string_view payload);
+// The same, appended to `out`.
+void append_frame(std::string& out, std::string_view payload);
 
 // The payload length announced by a 4-byte frame header.
 std::uint32_t frame_length(std::string_view header);
@@ -69,6 +71,9 @@ class FieldWriter {
   std::string framed() const { return frame(payload_); }
 
  private:
+  // Appends text known to hold no NUL, such as a number's digits.
+  FieldWriter& add_clean(std::string_view text);
+
   std::string payload_;
 };
 

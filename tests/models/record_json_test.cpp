@@ -61,6 +61,12 @@ TEST(ReadOrder, ValueKindsAndCoercions) {
          o.orderChainId = "1.5";
        },
        ""},
+      {R"({"orderId":18446744073709551615,"orderChainId":-9223372036854775808})",
+       [](Order& o) {
+         o.orderId = "18446744073709551615";
+         o.orderChainId = "-9223372036854775808";
+       },
+       ""},
       {R"({"orderId":"A-1","orderChainId":[1,{"b":2}]})",
        [](Order& o) {
          o.orderId = "A-1";

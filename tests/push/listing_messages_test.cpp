@@ -77,7 +77,14 @@ TEST(ListingMessagesTest, ReadsListsAsTheDocumentPathDoesOrLeavesThemToIt) {
        orders(R"([{"instruments":{"B":[1,{"c":null}],"A":{},"C":-2.5e-3}}])"), true},
       {"repeated key inside a kept JSON value", orders(R"([{"instruments":{"A":1,"A":2}}])"),
        false},
+      {"null texts, and ids of every kind of number",
+       orders(R"([{"status":null,"orderId":-0,"orderChainId":18446744073709551615},)"
+              R"({"orderId":-9223372036854775808,"orderChainId":2.50,"instrument":""},)"
+              R"({"orderId":true,"orderChainId":[1,"a"]}])"),
+       true},
       {"escape in a value", orders(R"([{"orderId":"a\"b"}])"), false},
+      {"number in a text field", orders(R"([{"status":5}])"), false},
+      {"misspelt null in a text field", orders(R"([{"status":nul}])"), false},
       {"repeated key in a record", orders(R"([{"orderId":1,"orderId":2}])"), false},
       {"repeated key deep in an unknown member", orders(R"([{"x":{"a":1,"a":2}}])"), false},
       {"repeated envelope key", R"({"type":"ORDERS","body":[],"body":[]})", false},

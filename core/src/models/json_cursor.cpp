@@ -113,6 +113,14 @@ std::optional<std::string_view> JsonCursor::key() {
   return name;
 }
 
+std::optional<std::string_view> JsonCursor::plain_string() {
+  return string_text(Escapes::Refused);
+}
+
+bool JsonCursor::null() {
+  return peek() == 'n' && literal(nullptr);
+}
+
 bool JsonCursor::string_value(nlohmann::json& out) {
   const auto content = string_text(Escapes::Refused);
   if (!content) {

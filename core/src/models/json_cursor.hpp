@@ -36,6 +36,11 @@ class JsonCursor {
   // The next value, read into a JSON value as parse_json_strict would read
   // it.
   bool value(nlohmann::json& out);
+  // The next value when it is a string without escapes: its text, which is
+  // then its value. Nothing for any other value.
+  std::optional<std::string_view> plain_string();
+  // Takes the next value when it is null.
+  bool null();
   // Checks the next value as the strict parser would, repeated keys
   // included, and steps over it.
   bool skip_value();

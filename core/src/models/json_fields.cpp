@@ -104,11 +104,30 @@ std::string json_as_text(const Json& value) {
   if (value.is_string()) {
     return value.get_ref<const Json::string_t&>();
   }
+  // The digits compact() would write, without a serializer for each id.
+  if (value.is_number_unsigned()) {
+    return fmt::format_int(value.get<std::uint64_t>()).str();
+  }
+  if (value.is_number_integer()) {
+    return fmt::format_int(value.get<std::int64_t>()).str();
+  }
   return compact(value);
 }
 
 bool OptText::read(const Json& value, std::optional<std::string>& out, std::string& error) {
   return value.is_null() || read_string(value, out.emplace(), error);
+}
+
+bool OptText::read_text(JsonCursor& cursor, std::optional<std::string>& out) {
+  if (cursor.null()) {
+    return true;
+  }
+  const auto text = cursor.plain_string();
+  if (!text) {
+    return false;
+  }
+  out.emplace(*text);
+  return true;
 }
 
 bool Text::read(const Json& value, std::string& out, std::string& error) {
@@ -199,6 +218,15 @@ bool TextOrNumber::read(const Json& value, std::optional<std::string>& out, std:
     out = json_as_text(value);
   }
   return true;
+}
+
+bool TextOrNumber::read_text(JsonCursor& cursor, std::optional<std::string>& out) {
+  if (cursor.peek() == '"') {
+    return OptText::read_text(cursor, out);
+  }
+  Json value;
+  std::string error;
+  return cursor.value(value) && read(value, out, error);
 }
 
 }  // namespace quorvane::json_fields

@@ -35,6 +35,7 @@ std::string invalid_length(std::size_t length, std::string_view expected);
 // reader's error text; a JSON null counts as absent for the optional kinds.
 struct OptText {
   static bool read(const Json& value, std::optional<std::string>& out, std::string& error);
+  static bool read_text(JsonCursor& cursor, std::optional<std::string>& out);
 };
 // A string, required to be one (null fails); the default is the empty text.
 struct Text {
@@ -88,6 +89,7 @@ struct LenientNumber {
 // A string as it is; any other value as its compact JSON text.
 struct TextOrNumber {
   static bool read(const Json& value, std::optional<std::string>& out, std::string& error);
+  static bool read_text(JsonCursor& cursor, std::optional<std::string>& out);
 };
 
 // A string as it is, a number as its JSON text (an integer as its decimal
@@ -119,9 +121,8 @@ struct OptRecord {
     return read_into(value, out.emplace(), error);
   }
   static bool read_text(JsonCursor& cursor, std::optional<T>& out) {
-    if (cursor.peek() == 'n') {
-      Json null;
-      return cursor.value(null) && null.is_null();
+    if (cursor.null()) {
+      return true;
     }
     return read_record_text(cursor, out.emplace());
   }
@@ -180,9 +181,8 @@ struct OptRecordList {
     return read_list(value, out.emplace(), error);
   }
   static bool read_text(JsonCursor& cursor, std::optional<std::vector<T>>& out) {
-    if (cursor.peek() == 'n') {
-      Json null;
-      return cursor.value(null) && null.is_null();
+    if (cursor.null()) {
+      return true;
     }
     return read_list_text(cursor, out.emplace());
   }

@@ -278,13 +278,14 @@ class RecordTable {
     }
     std::uint64_t seen = 0;
     ObjectKeys others;
+    std::size_t walk = 0;
     if (!cursor.leave('}')) {
       do {
         const auto key = cursor.key();
         if (!key) {
           return false;
         }
-        const auto row = row_of(*key);
+        const auto row = row_of(*key, walk);
         if (row) {
           const std::uint64_t bit = std::uint64_t{1} << *row;
           if ((seen & bit) != 0 || !fields_[*row].read_text(cursor, out)) {
@@ -308,13 +309,28 @@ class RecordTable {
   }
 
  private:
-  std::optional<std::size_t> row_of(std::string_view key) const {
+  // The row of `key`. Serializers that sort their keys are common, so the
+  // few keys after the last one found (`walk`, a position in key order) are
+  // tried before a search.
+  std::optional<std::size_t> row_of(std::string_view key, std::size_t& walk) const {
+    constexpr std::size_t kWalkLength = 3;
+    for (std::size_t at = walk; at < std::min(N, walk + kWalkLength); ++at) {
+      const int order = fields_[by_key_[at]].key.compare(key);
+      if (order == 0) {
+        walk = at + 1;
+        return by_key_[at];
+      }
+      if (order > 0) {
+        break;
+      }
+    }
     const auto found = std::lower_bound(
         by_key_.begin(), by_key_.end(), key,
         [this](std::uint8_t row, std::string_view wanted) { return fields_[row].key < wanted; });
     if (found == by_key_.end() || fields_[*found].key != key) {
       return std::nullopt;
     }
+    walk = static_cast<std::size_t>(found - by_key_.begin()) + 1;
     return *found;
   }
 

@@ -19,6 +19,21 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The characters that matter when stepping over a value: quotes, brackets,
+// commas and white space. Runs of the others (numbers, literals, colons)
+// are stepped over whole.
+constexpr std::array<bool, 256> kStructural = [] {
+  std::array<bool, 256> structural{};
+  for (const char c : std::string_view("\"{}[], \t\n\r")) {
+    structural[static_cast<unsigned char>(c)] = true;
+  }
+  return structural;
+}();
+
+bool is_structural(char c) {
+  return kStructural[static_cast<unsigned char>(c)];
+}
+
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -303,7 +318,12 @@ std::optional<std::string_view> JsonCursor::value_extent(std::size_t* elements) 
   int open = 0;
   for (; pos_ < text_.size(); ++pos_) {
     const char c = text_[pos_];
-    if (c == '"') {
+    if (!is_structural(c)) {
+      empty = empty && open != 1;
+      while (pos_ + 1 < text_.size() && !is_structural(text_[pos_ + 1])) {
+        ++pos_;
+      }
+    } else if (c == '"') {
       // To the closing quote: the next one not behind an odd run of backslashes.
       for (;;) {
         const void* quote = std::memchr(text_.data() + pos_ + 1, '"', text_.size() - pos_ - 1);
@@ -339,8 +359,6 @@ std::optional<std::string_view> JsonCursor::value_extent(std::size_t* elements) 
       break;
     } else if (open == 1 && c == ',') {
       ++commas;
-    } else if (!is_space(c)) {
-      empty = empty && open != 1;
     }
   }
   if (open != 0 || pos_ == start || next == '\0') {

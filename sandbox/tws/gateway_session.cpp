@@ -359,7 +359,7 @@ void GatewaySession::drop_connection() {
 }
 
 void GatewaySession::stream_listing(std::shared_ptr<const Listing> listing, std::size_t from) {
-  if (closing_ || stage_ == Stage::Closed) {
+  if (!accepts_writes()) {
     return;  // the connection ended between two turns
   }
   const std::size_t end = std::min(listing->count, from + kListingItemsPerTurn);

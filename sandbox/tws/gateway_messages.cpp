@@ -54,14 +54,17 @@ std::string escape_non_ascii(std::string_view text) {
   return out;
 }
 
+// Room for the common small message at once, not by doubling.
+constexpr std::size_t kSmallMessageBytes = 256;
+
 ::tws::FieldWriter start(::tws::InMessage id, int version) {
-  ::tws::FieldWriter fields;
+  ::tws::FieldWriter fields(kSmallMessageBytes);
   fields.add(static_cast<int>(id)).add(version);
   return fields;
 }
 
 ::tws::FieldWriter start(::tws::InMessage id) {
-  ::tws::FieldWriter fields;
+  ::tws::FieldWriter fields(kSmallMessageBytes);
   fields.add(static_cast<int>(id));
   return fields;
 }
@@ -71,7 +74,7 @@ std::string escape_non_ascii(std::string_view text) {
 std::string handshake_reply(int server_version, std::string_view connection_time) {
   ::tws::FieldWriter fields;
   fields.add(server_version).add(connection_time);
-  return fields.payload();
+  return fields.take();
 }
 
 std::string managed_accounts_message(const std::vector<std::string>& accounts) {
@@ -82,11 +85,11 @@ std::string managed_accounts_message(const std::vector<std::string>& accounts) {
     }
     list += account;
   }
-  return start(::tws::InMessage::ManagedAccounts, 1).add(list).payload();
+  return start(::tws::InMessage::ManagedAccounts, 1).add(list).take();
 }
 
 std::string next_valid_id_message(int order_id) {
-  return start(::tws::InMessage::NextValidId, 1).add(order_id).payload();
+  return start(::tws::InMessage::NextValidId, 1).add(order_id).take();
 }
 
 std::string error_message(int server_version, int id, int code, std::string_view text) {
@@ -96,7 +99,7 @@ std::string error_message(int server_version, int id, int code, std::string_view
   if (server_version >= kAdvancedOrderReject) {
     fields.add_empty();
   }
-  return fields.payload();
+  return fields.take();
 }
 
 void add_contract_fields(::tws::FieldWriter& fields, const GatewayContract& contract) {
@@ -118,11 +121,11 @@ std::string position_message(const GatewayPosition& position) {
   fields.add(position.account);
   add_contract_fields(fields, position.contract);
   fields.add(position.position).add(position.average_cost);
-  return fields.payload();
+  return fields.take();
 }
 
 std::string position_end_message() {
-  return start(::tws::InMessage::PositionEnd, 1).payload();
+  return start(::tws::InMessage::PositionEnd, 1).take();
 }
 
 std::string account_summary_message(int request_id, const GatewaySummaryValue& value) {
@@ -132,11 +135,11 @@ std::string account_summary_message(int request_id, const GatewaySummaryValue& v
       .add(value.tag)
       .add(value.value)
       .add(value.currency)
-      .payload();
+      .take();
 }
 
 std::string account_summary_end_message(int request_id) {
-  return start(::tws::InMessage::AccountSummaryEnd, 1).add(request_id).payload();
+  return start(::tws::InMessage::AccountSummaryEnd, 1).add(request_id).take();
 }
 
 std::string order_status_message(const GatewayOrder& order) {
@@ -152,11 +155,11 @@ std::string order_status_message(const GatewayOrder& order) {
       .add(order.client_id)
       .add_empty()  // why held
       .add(0.0)     // market cap price
-      .payload();
+      .take();
 }
 
 std::string open_order_end_message() {
-  return start(::tws::InMessage::OpenOrderEnd, 1).payload();
+  return start(::tws::InMessage::OpenOrderEnd, 1).take();
 }
 
 std::string pnl_message(int request_id, const GatewayPnL& pnl) {
@@ -165,7 +168,7 @@ std::string pnl_message(int request_id, const GatewayPnL& pnl) {
       .add(pnl.daily)
       .add(pnl.unrealized)
       .add(pnl.realized)
-      .payload();
+      .take();
 }
 
 std::string contract_data_message(int server_version, int request_id,
@@ -229,11 +232,11 @@ std::string contract_data_message(int server_version, int request_id,
   if (server_version >= ::tws::version::kIneligibilityReasons) {
     fields.add(0);  // ineligibility reasons
   }
-  return fields.payload();
+  return fields.take();
 }
 
 std::string contract_data_end_message(int request_id) {
-  return start(::tws::InMessage::ContractDataEnd, 1).add(request_id).payload();
+  return start(::tws::InMessage::ContractDataEnd, 1).add(request_id).take();
 }
 
 std::string symbol_samples_message(int server_version, int request_id,
@@ -255,7 +258,7 @@ std::string symbol_samples_message(int server_version, int request_id,
       fields.add(listed->description).add_empty();  // issuer id
     }
   }
-  return fields.payload();
+  return fields.take();
 }
 
 std::string execution_message(int server_version, const GatewayOrder& order,
@@ -283,7 +286,7 @@ std::string execution_message(int server_version, const GatewayOrder& order,
   if (server_version >= ::tws::version::kPendingPriceRevision) {
     fields.add(false);
   }
-  return fields.payload();
+  return fields.take();
 }
 
 std::string commission_report_message(const std::string& exec_id, double commission,
@@ -295,7 +298,7 @@ std::string commission_report_message(const std::string& exec_id, double commiss
       .add(::tws::kUnsetDouble)  // realized P&L
       .add(::tws::kUnsetDouble)  // yield
       .add(0)                    // yield redemption date
-      .payload();
+      .take();
 }
 
 }  // namespace quorvane::sandbox::tws

@@ -218,7 +218,8 @@ void add_later_sections(::tws::FieldWriter& fields, int server_version, const Ga
 }  // namespace
 
 std::string open_order_message(int server_version, const GatewayOrder& order) {
-  ::tws::FieldWriter fields;
+  // An open order runs to a kilobyte or so: room for it at once, not by doubling.
+  ::tws::FieldWriter fields(2048);
   fields.add(static_cast<int>(::tws::InMessage::OpenOrder)).add(order.order_id);
   add_contract_fields(fields, order.contract);
   add_order_basics(fields, server_version, order);
@@ -226,7 +227,7 @@ std::string open_order_message(int server_version, const GatewayOrder& order) {
   add_routing_sections(fields, order);
   add_order_state(fields, order);
   add_later_sections(fields, server_version, order);
-  return fields.payload();
+  return fields.take();
 }
 
 }  // namespace quorvane::sandbox::tws

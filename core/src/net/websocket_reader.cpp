@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "memory/huge_pages.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -85,6 +86,8 @@ std::optional<Frame> ServerFrameReader::join(Frame frame) {
     fragments_ = std::move(frame.payload);
     if (size_hint_) {
       fragments_.reserve(size_hint_(fragments_, max_message_));
+      // Written once, front to back, like a list of records.
+      advise_huge_pages(fragments_.data(), fragments_.capacity());
     }
     return std::nullopt;
   }

@@ -55,6 +55,10 @@ class FrameSplitter {
 // Builds the fields of one message.
 class FieldWriter {
  public:
+  FieldWriter() = default;
+  // Room for a payload of about `capacity` bytes, made once.
+  explicit FieldWriter(std::size_t capacity) { payload_.reserve(capacity); }
+
   FieldWriter& add(std::string_view text);
   FieldWriter& add(const char* text) { return add(std::string_view(text)); }
   FieldWriter& add(const std::string& text) { return add(std::string_view(text)); }
@@ -68,6 +72,8 @@ class FieldWriter {
   FieldWriter& add(std::optional<double> value);
 
   const std::string& payload() const { return payload_; }
+  // The payload, moved out; the writer is left empty.
+  std::string take() { return std::exchange(payload_, std::string()); }
   std::string framed() const { return frame(payload_); }
 
  private:

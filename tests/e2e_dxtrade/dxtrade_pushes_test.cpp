@@ -218,7 +218,7 @@ HistoryOutcome DxTradePushes::history_outcome(const json& history) {
       EXPECT_EQ(orders->account_id, "DXP-1001");
       outcome.pushes.push_back(orders->orders.size());
       for (const Order& order : orders->orders) {
-        outcome.order_ids.push_back(order.orderId.value_or("?"));
+        outcome.order_ids.emplace_back(order.orderId.value_or("?"));
       }
     }
   }

@@ -2,6 +2,7 @@
 // TWS API gateway: the receipt and the order it names in the stream, the
 // what-if figures, and how TWS's refusals reach the stream and order_refusal.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "connector_harness.hpp"
@@ -282,7 +283,7 @@ TEST(IbkrOrderSubmissionTest, RefusedCancelLeavesTheOrderAsItWas) {
     ASSERT_EQ(taken.status, TakeStatus::Value);
     if (const auto* orders = std::get_if<event::Orders>(&*taken.value)) {
       const Order& order = orders->orders.at(0);
-      statuses.push_back(order.orderId.value_or("") + " " + order.status.value_or(""));
+      statuses.push_back(fmt::format("{} {}", *order.orderId, *order.status));
     }
   }
   for (const std::string& status : statuses) {

@@ -70,9 +70,7 @@ inline void PrintTo(const BrokerState& state, std::ostream* os) {
     }
     return out;
   };
-  const auto or_none = [](const std::optional<std::string>& text) {
-    return text.value_or("<none>");
-  };
+  const auto or_none = [](const auto& text) { return std::string(text.value_or("<none>")); };
   *os << "current=" << (state.current_account ? state.current_account->id : "<none>")
       << " metrics.equity="
       << (state.metrics && state.metrics->equity ? std::to_string(*state.metrics->equity)

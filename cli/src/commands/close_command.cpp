@@ -20,7 +20,7 @@ namespace quorvane {
 namespace {
 
 std::string position_code(const Position& position) {
-  return position.positionKey ? position.positionKey->positionCode.value_or("") : "";
+  return std::string(position.positionKey ? position.positionKey->positionCode.value_or("") : "");
 }
 
 // The positions of the current account in the symbol, narrowed to one code
@@ -57,7 +57,7 @@ int close_by_order(CommandContext& context, const Position& position) {
 
 int close_by_code(CommandContext& context, const Position& position) {
   const std::string code = position_code(position);
-  const std::string symbol = position.symbol.value_or("");
+  const std::string symbol(position.symbol.value_or(""));
   const BrokerState& state = context.connection.state;
   context.err << fmt::format("Close position {}: {} {}, {}\n", code,
                              quantity_text(position.quantity.value_or(0)), symbol,

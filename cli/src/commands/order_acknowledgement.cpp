@@ -26,7 +26,7 @@ bool has_id(const Order& order, const std::string& id) {
   return order.orderId == id || order.orderChainId == id;
 }
 
-OrderOutcome outcome_of(const std::optional<std::string>& status) {
+OrderOutcome outcome_of(const OptionalText& status) {
   if (status == "REJECTED") {
     return OrderOutcome::Rejected;
   }
@@ -72,7 +72,7 @@ const char* outcome_name(OrderOutcome outcome) {
   return "unknown";
 }
 
-bool is_cancelled_status(const std::optional<std::string>& status) {
+bool is_cancelled_status(const OptionalText& status) {
   return status == "CANCELED" || status == "CANCELLED" || status == "EXPIRED";
 }
 
@@ -101,8 +101,8 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
   if (acknowledgement.outcome != OrderOutcome::Rejected) {
     return acknowledgement;
   }
-  const std::string order_id =
-      acknowledgement.order->orderId.value_or(receipt.order_id.value_or(""));
+  const std::string order_id(
+      acknowledgement.order->orderId.value_or(receipt.order_id.value_or("")));
   acknowledgement.reason = broker.order_refusal(order_id);
   if (!acknowledgement.reason) {
     const auto grace_end = EventFollower::Clock::now() + kRejectionReasonGrace;

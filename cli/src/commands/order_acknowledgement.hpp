@@ -40,6 +40,6 @@ std::optional<Order> await_final_status(EventFollower& follower, const std::stri
                                         EventFollower::Clock::time_point deadline);
 
 // Whether a status ends an order without a fill: cancelled or expired.
-bool is_cancelled_status(const std::optional<std::string>& status);
+bool is_cancelled_status(const OptionalText& status);
 
 }  // namespace quorvane

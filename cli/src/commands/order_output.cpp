@@ -32,7 +32,7 @@ std::optional<double> average_price(const Order& order) {
 
 std::string order_id_text(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   if (acknowledgement.order && acknowledgement.order->orderId) {
-    return *acknowledgement.order->orderId;
+    return std::string(*acknowledgement.order->orderId);
   }
   return receipt.order_id.value_or(receipt.request_id.value_or("?"));
 }
@@ -100,17 +100,18 @@ std::string order_description(const Order& order) {
   if (!quantity && leg != nullptr) {
     quantity = leg->quantity;
   }
-  const std::optional<std::string> symbol = order.instrument ? order.instrument
-                                            : leg            ? leg->instrument
-                                                             : std::nullopt;
+  const OptionalText symbol = order.instrument ? order.instrument
+                              : leg            ? leg->instrument
+                                               : std::nullopt;
   // What the broker left out is left out here too.
   std::vector<std::string> parts;
-  for (const auto& part :
-       {order.side, quantity ? std::optional(quantity_text(std::fabs(*quantity))) : std::nullopt,
-        symbol, order.type,
-        order.limitPrice ? std::optional(price_text(*order.limitPrice)) : std::nullopt}) {
+  const std::string quantity_part = quantity ? quantity_text(std::fabs(*quantity)) : "";
+  const std::string price_part = order.limitPrice ? price_text(*order.limitPrice) : "";
+  for (const OptionalText& part :
+       {order.side, quantity ? OptionalText(quantity_part) : std::nullopt, symbol, order.type,
+        order.limitPrice ? OptionalText(price_part) : std::nullopt}) {
     if (part) {
-      parts.push_back(*part);
+      parts.emplace_back(*part);
     }
   }
   return fmt::format("{}", fmt::join(parts, " "));
@@ -143,9 +144,10 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
 json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   const Order* order = acknowledgement.order ? &*acknowledgement.order : nullptr;
   return json{
-      {"order_id", json_or_null<json>(order && order->orderId ? order->orderId : receipt.order_id)},
+      {"order_id", json_or_null<json>(order && order->orderId ? order->orderId
+                                                              : OptionalText(receipt.order_id))},
       {"request_id", json_or_null<json>(receipt.request_id)},
-      {"status", json_or_null<json>(order ? order->status : std::nullopt)},
+      {"status", json_or_null<json>(order ? order->status : OptionalText())},
       {"filled_quantity", json_or_null<json>(order ? filled_quantity(*order) : std::nullopt)},
       {"average_price", json_or_null<json>(order ? average_price(*order) : std::nullopt)},
       {"reason", json_or_null<json>(acknowledgement.reason)},

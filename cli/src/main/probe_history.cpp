@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kFailureStatus = 1;
 
-std::string or_unknown(const std::optional<std::string>& text) {
+std::string_view or_unknown(const OptionalText& text) {
   return text.value_or("?");
 }
 

@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 
 template <typename T>
-json value_or_null(const std::optional<T>& value) {
+json value_or_null(const T& value) {
   return json_or_null<json>(value);
 }
 

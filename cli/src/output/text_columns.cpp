@@ -46,6 +46,10 @@ std::string_view text_or_unknown(const std::optional<std::string>& text) {
   return text ? std::string_view(*text) : std::string_view("?");
 }
 
+std::string_view text_or_unknown(const OptionalText& text) {
+  return text.value_or("?");
+}
+
 }  // namespace quorvane
 
 namespace quorvane {

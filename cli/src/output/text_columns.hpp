@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "models/optional_text.hpp"
+
 // Pieces of the text tables: widths count characters (code points of UTF-8),
 // not bytes and not terminal columns; a longer value is printed whole and
 // pushes the rest of its line to the right.
@@ -21,6 +23,7 @@ std::string fixed(std::optional<double> value, int decimals);
 
 // The text, or "?" when it is absent.
 std::string_view text_or_unknown(const std::optional<std::string>& text);
+std::string_view text_or_unknown(const OptionalText& text);
 
 }  // namespace quorvane
 

@@ -79,6 +79,28 @@ bool read_integer(const Json& value, I& out, std::string& error, std::string_vie
   return false;
 }
 
+// Either form of an optional text: a std::optional<std::string> or an
+// OptionalText.
+template <typename Target>
+bool read_optional_string(const Json& value, Target& out, std::string& error) {
+  if (value.is_null()) {
+    return true;
+  }
+  std::string text;
+  if (!read_string(value, text, error)) {
+    return false;
+  }
+  out = std::move(text);
+  return true;
+}
+
+template <typename Target>
+void read_text_or_number(const Json& value, Target& out) {
+  if (!value.is_null()) {
+    out = json_as_text(value);
+  }
+}
+
 }  // namespace
 
 std::string invalid_type(const Json& value, std::string_view expected) {
@@ -115,10 +137,14 @@ std::string json_as_text(const Json& value) {
 }
 
 bool OptText::read(const Json& value, std::optional<std::string>& out, std::string& error) {
-  return value.is_null() || read_string(value, out.emplace(), error);
+  return read_optional_string(value, out, error);
 }
 
-bool OptText::read_text(JsonCursor& cursor, std::optional<std::string>& out) {
+bool OptText::read(const Json& value, OptionalText& out, std::string& error) {
+  return read_optional_string(value, out, error);
+}
+
+bool OptText::read_text(JsonCursor& cursor, OptionalText& out) {
   if (cursor.null()) {
     return true;
   }
@@ -214,13 +240,16 @@ bool LenientNumber::read(const Json& value, std::optional<double>& out, std::str
 }
 
 bool TextOrNumber::read(const Json& value, std::optional<std::string>& out, std::string&) {
-  if (!value.is_null()) {
-    out = json_as_text(value);
-  }
+  read_text_or_number(value, out);
   return true;
 }
 
-bool TextOrNumber::read_text(JsonCursor& cursor, std::optional<std::string>& out) {
+bool TextOrNumber::read(const Json& value, OptionalText& out, std::string&) {
+  read_text_or_number(value, out);
+  return true;
+}
+
+bool TextOrNumber::read_text(JsonCursor& cursor, OptionalText& out) {
   if (cursor.peek() == '"') {
     return OptText::read_text(cursor, out);
   }

@@ -35,7 +35,8 @@ std::string invalid_length(std::size_t length, std::string_view expected);
 // reader's error text; a JSON null counts as absent for the optional kinds.
 struct OptText {
   static bool read(const Json& value, std::optional<std::string>& out, std::string& error);
-  static bool read_text(JsonCursor& cursor, std::optional<std::string>& out);
+  static bool read(const Json& value, OptionalText& out, std::string& error);
+  static bool read_text(JsonCursor& cursor, OptionalText& out);
 };
 // A string, required to be one (null fails); the default is the empty text.
 struct Text {
@@ -89,7 +90,8 @@ struct LenientNumber {
 // A string as it is; any other value as its compact JSON text.
 struct TextOrNumber {
   static bool read(const Json& value, std::optional<std::string>& out, std::string& error);
-  static bool read_text(JsonCursor& cursor, std::optional<std::string>& out);
+  static bool read(const Json& value, OptionalText& out, std::string& error);
+  static bool read_text(JsonCursor& cursor, OptionalText& out);
 };
 
 // A string as it is, a number as its JSON text (an integer as its decimal

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <type_traits>
+
+#include "models/optional_text.hpp"
 
 namespace quorvane {
 
@@ -22,6 +25,14 @@ Json json_or_null(const std::optional<T>& value) {
     }
   }
   return *value;
+}
+
+template <typename Json>
+Json json_or_null(const OptionalText& value) {
+  if (!value) {
+    return nullptr;
+  }
+  return std::string(*value);
 }
 
 }  // namespace quorvane

@@ -10,7 +10,7 @@ namespace {
 using OrderedJson = nlohmann::ordered_json;
 
 template <typename T>
-OrderedJson optional_value(const std::optional<T>& value) {
+OrderedJson optional_value(const T& value) {
   return json_or_null<OrderedJson>(value);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "models/optional_text.hpp"
+
 namespace quorvane {
 
 // A JSON value kept as the platform sent it (compact text), never interpreted.
@@ -15,11 +17,12 @@ struct RawJson {
 };
 
 // Absent values mean "not known", never zero. Member order is the JSON array
-// order of each record.
+// order of each record. The records that come in long lists (orders, their
+// legs, positions) keep their texts as OptionalText.
 
 struct OrderLeg {
-  std::optional<std::string> instrument;
-  std::optional<std::string> positionEffect;
+  OptionalText instrument;
+  OptionalText positionEffect;
   std::optional<double> price;
   std::optional<double> legRatio;
   std::optional<double> quantity;
@@ -30,29 +33,29 @@ struct OrderLeg {
 };
 
 struct Order {
-  std::optional<std::string> account;
-  std::optional<std::string> orderId;
-  std::optional<std::string> orderCode;
+  OptionalText account;
+  OptionalText orderId;
+  OptionalText orderCode;
   std::optional<std::int64_t> version;
-  std::optional<std::string> clientOrderId;
-  std::optional<std::string> actionCode;
+  OptionalText clientOrderId;
+  OptionalText actionCode;
   std::optional<std::int64_t> legCount;
-  std::optional<std::string> type;
-  std::optional<std::string> instrument;
-  std::optional<std::string> status;
+  OptionalText type;
+  OptionalText instrument;
+  OptionalText status;
   std::optional<bool> finalStatus;
-  std::optional<std::string> side;
-  std::optional<std::string> tif;
+  OptionalText side;
+  OptionalText tif;
   std::optional<std::vector<OrderLeg>> legs;
-  std::optional<std::string> issueTime;
-  std::optional<std::string> transactionTime;
-  std::optional<std::string> orderChainId;
+  OptionalText issueTime;
+  OptionalText transactionTime;
+  OptionalText orderChainId;
   std::optional<double> quantity;
   std::optional<double> limitPrice;
   std::optional<double> averagePrice;
   std::optional<double> filledQuantity;
   std::optional<double> remainingQuantity;
-  std::optional<std::string> timeInForce;
+  OptionalText timeInForce;
   std::optional<RawJson> instruments;
   std::optional<std::int64_t> createdTime;
   std::optional<std::int64_t> modifiedTime;
@@ -61,14 +64,14 @@ struct Order {
 };
 
 struct PositionKey {
-  std::optional<std::string> instrumentId;
-  std::optional<std::string> positionCode;
+  OptionalText instrumentId;
+  OptionalText positionCode;
   friend bool operator==(const PositionKey&, const PositionKey&) = default;
 };
 
 struct Position {
-  std::optional<std::string> uid;
-  std::optional<std::string> accountId;
+  OptionalText uid;
+  OptionalText accountId;
   std::optional<PositionKey> positionKey;
   std::optional<double> quantity;
   std::optional<double> cost;
@@ -77,10 +80,10 @@ struct Position {
   std::optional<double> marginRate;
   std::optional<std::int64_t> time;
   std::optional<std::int64_t> modifiedTime;
-  std::optional<std::string> userLogin;
+  OptionalText userLogin;
   std::optional<RawJson> takeProfit;
   std::optional<RawJson> stopLoss;
-  std::optional<std::string> symbol;
+  OptionalText symbol;
   friend bool operator==(const Position&, const Position&) = default;
 };
 

@@ -31,6 +31,15 @@ const OrderLeg* first_leg(const Order& order) {
   return &order.legs->front();
 }
 
+// A table's header and rule, with room for its rows in one allocation: a row
+// is as long as the header line unless a value overflows its column.
+std::string table_header(std::string header, std::size_t rows) {
+  const std::size_t row_bytes = header.size();
+  header.reserve(row_bytes * (rows + 3));
+  header += std::string(row_bytes, '-') + "\n";
+  return header;
+}
+
 void append_metric(std::string& report, std::string_view label,
                    const std::optional<double>& value) {
   if (value) {
@@ -68,9 +77,9 @@ void print_positions(const BrokerState& state, std::ostream& out) {
     out << "No open positions.\n";
     return;
   }
-  std::string report =
-      fmt::format("{:<10} {:>8} {:>12} {:>12}\n", "Symbol", "Qty", "Cost", "Cost Basis");
-  report += std::string(46, '-') + "\n";
+  std::string report = table_header(
+      fmt::format("{:<10} {:>8} {:>12} {:>12}\n", "Symbol", "Qty", "Cost", "Cost Basis"),
+      state.positions.size());
   for (const Position& position : state.positions) {
     report += fmt::format("{} {} {} {}\n", align_left(position_symbol(position), 10),
                           align_right(fixed(position.quantity, 1), 8),
@@ -81,9 +90,9 @@ void print_positions(const BrokerState& state, std::ostream& out) {
 }
 
 void print_order_table(const std::vector<Order>& orders, std::ostream& out) {
-  std::string report = fmt::format("{:<10} {:>6} {:>8} {:>8} {:>10} {:>10}\n", "Symbol", "Side",
-                                   "Type", "Qty", "Price", "Status");
-  report += std::string(58, '-') + "\n";
+  std::string report = table_header(fmt::format("{:<10} {:>6} {:>8} {:>8} {:>10} {:>10}\n",
+                                                "Symbol", "Side", "Type", "Qty", "Price", "Status"),
+                                    orders.size());
   for (const Order& order : orders) {
     // Orders without legs (those of Interactive Brokers) carry their own
     // quantity and limit price.

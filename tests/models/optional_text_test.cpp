@@ -63,7 +63,7 @@ TEST(OptionalTextTest, KeepsEveryLengthThroughCopiesMovesAndAssignments) {
     std::swap(moved, replaced);
     EXPECT_FALSE(moved.has_value());
     EXPECT_EQ(replaced, text);
-    EXPECT_EQ(replaced.to_optional(), std::optional<std::string>(text));
+    EXPECT_EQ(replaced, std::optional<std::string>(text));
   }
 }
 

@@ -61,9 +61,6 @@ class OptionalText {
   std::string_view value_or(std::string_view fallback) const noexcept {
     return has_value() ? **this : fallback;
   }
-  std::optional<std::string> to_optional() const {
-    return has_value() ? std::optional<std::string>(std::in_place, **this) : std::nullopt;
-  }
 
   void emplace(std::string_view text) { *this = OptionalText(text); }
   void reset() noexcept {

@@ -1,6 +1,5 @@
 #include "utf8_repair.hpp"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace tws {
@@ -52,11 +51,6 @@ std::size_t sequence_length(std::string_view bytes) {
 }  // namespace
 
 std::string repair_utf8(std::string_view bytes) {
-  // Nearly every field is plain ASCII, which needs no look at its sequences.
-  if (std::all_of(bytes.begin(), bytes.end(),
-                  [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
-    return std::string(bytes);
-  }
   std::string out;
   out.reserve(bytes.size());
   // Runs of well-formed text are copied whole: nearly every field is one.

@@ -277,6 +277,35 @@ TEST(OpenOrderDecoder, EveryTruncationIsAnErrorNotACrash) {
   }
 }
 
+TEST(OpenOrderDecoder, ReadsIntoAListingItemAsDecodeMessageDoes) {
+  const std::string payload = open_order_message(193).payload();
+  ASSERT_TRUE(is_open_order(payload));
+  OpenOrdersItem item = OrderStatus{};
+  ASSERT_TRUE(decode_open_order(payload, 193, item));
+  const OpenOrder expected = decode_as<OpenOrder>(open_order_message(193), 193);
+  const OpenOrder& read = std::get<OpenOrder>(item);
+  EXPECT_EQ(read.orderId, expected.orderId);
+  EXPECT_EQ(read.contract.symbol, expected.contract.symbol);
+  EXPECT_EQ(read.contract.comboLegs.size(), expected.contract.comboLegs.size());
+  EXPECT_EQ(read.order.conditions.size(), expected.order.conditions.size());
+  EXPECT_EQ(read.order.extOperator, expected.order.extOperator);
+  EXPECT_EQ(read.orderState.status, expected.orderState.status);
+
+  // Read again into the same item, the record is replaced, not added to.
+  ASSERT_TRUE(decode_open_order(payload, 193, item));
+  EXPECT_EQ(std::get<OpenOrder>(item).contract.comboLegs.size(),
+            expected.contract.comboLegs.size());
+
+  const std::string status = message({"3", "7", "Filled"}).payload();
+  EXPECT_FALSE(is_open_order(status));
+  const auto refused = decode_open_order(status, 193, item);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "not an open-order message");
+  const auto cut =
+      decode_open_order(std::string_view(payload).substr(0, payload.size() - 3), 193, item);
+  EXPECT_FALSE(cut);
+}
+
 TEST(OpenOrderDecoder, ConditionOfUnknownTypeIsAnError) {
   FieldWriter w = open_order_message(193);
   std::string payload = w.payload();

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tws {
 namespace {
@@ -31,6 +38,35 @@ TEST(FrameSplitter, ReassemblesFramesSplitAtEveryByte) {
   EXPECT_EQ(payloads[1], "62\0001\0"s);
   EXPECT_EQ(payloads[2], "");
   EXPECT_EQ(splitter.buffered(), 0u);
+}
+
+// A reader receives straight into the splitter in reads of any size, and a
+// frame far longer than one read still comes whole.
+TEST(FrameSplitter, FramesReceivedIntoItsRoomComeWhole) {
+  const std::string big(300'000, 'x');
+  const std::string stream = frame("61\0"s) + frame(big) + frame("62\0001\0"s) + frame("");
+  for (const std::size_t read_size : {1UL, 5UL, 4096UL, 65'536UL}) {
+    FrameSplitter splitter;
+    std::vector<std::string> payloads;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::span<char> room = splitter.room(read_size);
+      ASSERT_GE(room.size(), read_size);
+      const std::size_t got = std::min(read_size, stream.size() - at);
+      std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(at), got, room.begin());
+      splitter.commit(got);
+      at += got;
+      std::string_view payload;
+      while (splitter.next(payload) == FrameStatus::Ready) {
+        payloads.emplace_back(payload);
+      }
+    }
+    ASSERT_EQ(payloads.size(), 4U) << read_size;
+    EXPECT_EQ(payloads[0], "61\0"s);
+    EXPECT_EQ(payloads[1], big);
+    EXPECT_EQ(payloads[2], "62\0001\0"s);
+    EXPECT_EQ(payloads[3], "");
+    EXPECT_EQ(splitter.buffered(), 0U);
+  }
 }
 
 TEST(FrameSplitter, RefusesLengthBeyondProtocolLimit) {
@@ -85,6 +121,120 @@ TEST(FieldReader, ReadsValuesAndUnsetSentinels) {
   EXPECT_EQ(r.read_decimal(), -100.0);
   EXPECT_EQ(r.read_string(), "x");
   EXPECT_TRUE(r.at_end());
+  EXPECT_TRUE(r.ok());
+}
+
+// Fields of every length on either side of the eight bytes looked at first,
+// the last of them unterminated.
+TEST(FieldReader, FindsEveryFieldEndWhateverItsLength) {
+  std::string payload;
+  for (std::size_t length = 0; length <= 20; ++length) {
+    payload += std::string(length, static_cast<char>('a' + length)) + '\0';
+  }
+  payload += "tail";
+  FieldReader r(payload);
+  for (std::size_t length = 0; length <= 20; ++length) {
+    EXPECT_EQ(r.read_raw(), std::string(length, static_cast<char>('a' + length)));
+  }
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.read_raw(), "");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure(), "field 21 is not terminated");
+}
+
+// Numbers are read as std::from_chars reads them: the short forms that are
+// read without it must give the very same values and refusals.
+TEST(FieldReader, ReadsNumbersAsTheGeneralConversionDoes) {
+  std::vector<std::string> texts = {
+      "0",
+      "-0",
+      "7",
+      "-7",
+      "007",
+      "123456789",
+      "-123456789",
+      "1234567890",
+      "2147483646",
+      "-2147483648",
+      "2147483648",
+      "-",
+      "--1",
+      "1-",
+      "12a",
+      " 1",
+      "1 ",
+      "+1",
+      "0x10",
+      "1.5",
+      "-1.5",
+      ".5",
+      "-.5",
+      "5.",
+      ".",
+      "1..2",
+      "1.2.3",
+      "123456789012345",
+      "1234567890123456",
+      "0.1",
+      "0.3",
+      "100.07",
+      "99999.999999999",
+      "0.000000000000001",
+      "1e5",
+      "1E-3",
+      "inf",
+      "nan",
+      "9007199254740993",
+      "12345.678901234567",
+      "1:",
+      "/1",
+      "1.:",
+  };
+  std::uint64_t state = 0x9E3779B97F4A7C15;
+  for (int i = 0; i < 2000; ++i) {
+    state = state * 6364136223846793005 + 1442695040888963407;
+    const std::uint64_t digits = state >> 20;
+    const std::string whole = std::to_string(digits % 10'000'000'000'000'000);
+    const std::size_t point = (state >> 8) % (whole.size() + 1);
+    texts.push_back((state & 1 ? "-" : "") + whole.substr(0, point) + "." + whole.substr(point));
+  }
+  for (const std::string& text : texts) {
+    double expected_double = 0;
+    const std::string_view unsigned_text =
+        text.front() == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+    const auto [double_end, double_error] = std::from_chars(
+        unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), expected_double);
+    const bool double_parses =
+        double_error == std::errc() && double_end == unsigned_text.data() + unsigned_text.size();
+    int expected_int = 0;
+    const auto [int_end, int_error] =
+        std::from_chars(text.data(), text.data() + text.size(), expected_int);
+    const bool int_parses = int_error == std::errc() && int_end == text.data() + text.size();
+
+    const std::string field = text + '\0';
+    FieldReader doubles(field);
+    const double read_double = doubles.read_double();
+    EXPECT_EQ(doubles.ok(), double_parses) << text;
+    if (double_parses) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(read_double),
+                std::bit_cast<std::uint64_t>(expected_double))
+          << text;
+    }
+    FieldReader ints(field);
+    const int read_int = ints.read_int();
+    EXPECT_EQ(ints.ok(), int_parses) << text;
+    if (int_parses) {
+      EXPECT_EQ(read_int, expected_int) << text;
+    }
+  }
+}
+
+TEST(FieldReader, ReadsUnsetFigureTextAsEmpty) {
+  const std::string payload = "1.7976931348623157E308\0001500.25\0\0"s;
+  FieldReader r(payload);
+  EXPECT_EQ(r.read_figure_text(), "");
+  EXPECT_EQ(r.read_figure_text(), "1500.25");
+  EXPECT_EQ(r.read_figure_text(), "");
   EXPECT_TRUE(r.ok());
 }
 

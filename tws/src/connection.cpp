@@ -1,7 +1,6 @@
 #include "connection.hpp"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <utility>
 
@@ -74,8 +73,7 @@ Result<void> Connection::handshake() {
 
   // Exactly the first frame is the version reply; anything after it is
   // already a message and stays in the splitter for the reader.
-  std::string reply;
-  std::array<char, kReadChunk> buffer{};
+  std::string_view reply;
   while (true) {
     const FrameStatus status = splitter_.next(reply);
     if (status == FrameStatus::Ready) {
@@ -85,10 +83,11 @@ Result<void> Connection::handshake() {
       return Error{ErrorKind::Handshake,
                    "handshake failed: the gateway's reply is not a TWS API frame"};
     }
-    const ReadResult got = socket_.read_some(buffer.data(), buffer.size(), remaining(deadline));
+    const std::span<char> room = splitter_.room(kReadChunk);
+    const ReadResult got = socket_.read_some(room.data(), room.size(), remaining(deadline));
     switch (got.outcome) {
       case ReadOutcome::Data:
-        splitter_.append(std::string_view(buffer.data(), got.size));
+        splitter_.commit(got.size);
         continue;
       case ReadOutcome::Closed:
         return Error{
@@ -216,8 +215,7 @@ Error Connection::not_connected_locked() const {
 }
 
 void Connection::read_loop() {
-  std::array<char, kReadChunk> buffer{};
-  std::string payload;
+  std::string_view payload;
   IncomingMessage message = UnhandledMessage{};
   while (true) {
     const FrameStatus status = splitter_.next(payload);
@@ -230,11 +228,12 @@ void Connection::read_loop() {
           Error{ErrorKind::Protocol, "the gateway sent a frame longer than the protocol allows"});
       return;
     }
+    const std::span<char> room = splitter_.room(kReadChunk);
     const ReadResult got =
-        socket_.read_some(buffer.data(), buffer.size(), std::chrono::milliseconds(-1));
+        socket_.read_some(room.data(), room.size(), std::chrono::milliseconds(-1));
     switch (got.outcome) {
       case ReadOutcome::Data:
-        splitter_.append(std::string_view(buffer.data(), got.size));
+        splitter_.commit(got.size);
         continue;
       case ReadOutcome::Closed:
         end_all(Error{ErrorKind::Disconnected, "the gateway closed the connection"});
@@ -251,13 +250,23 @@ void Connection::read_loop() {
 }
 
 void Connection::dispatch(std::string_view payload, IncomingMessage& message) {
-  if (auto decoded = decode_message(payload, server_version_, message); !decoded) {
+  // An open order is read into the item the listing is handed, so that a
+  // snapshot's thousands of kilobyte records are neither moved nor copied on
+  // their way to its receiver.
+  const bool open_order = is_open_order(payload);
+  auto decoded = open_order ? decode_open_order(payload, server_version_, open_order_)
+                            : decode_message(payload, server_version_, message);
+  if (!decoded) {
     // Frames are self-delimiting, so one unreadable message spoils nothing
     // else; the order streams hear of it.
     to_order_streams(Notice{-1, 0, decoded.error().message, {}});
     return;
   }
-  route(message);
+  if (open_order) {
+    to_listing_and_streams(open_order_);
+  } else {
+    route(message);
+  }
 }
 
 void Connection::route(IncomingMessage& message) {
@@ -277,8 +286,10 @@ void Connection::route(IncomingMessage& message) {
                    changed_.notify_all();
                  },
                  [this](Notice& m) { route_notice(m); },
-                 [this](OpenOrder& m) { to_listing_and_streams(std::move(m)); },
-                 [this](OrderStatus& m) { to_listing_and_streams(std::move(m)); },
+                 [this](OrderStatus& m) {
+                   OpenOrdersItem item(std::move(m));
+                   to_listing_and_streams(item);
+                 },
                  [this](OpenOrderEnd&) {
                    std::shared_ptr<detail::Channel<OpenOrdersItem>> listing;
                    {
@@ -345,12 +356,18 @@ void Connection::route_notice(const Notice& notice) {
   to_order_streams(notice);
 }
 
-void Connection::to_listing_and_streams(OpenOrdersItem item) {
+void Connection::to_listing_and_streams(OpenOrdersItem& item) {
   // An open order is a large record and a snapshot holds thousands: it is
   // copied only for the listeners there are, and moved to the last one.
   const int order_id = std::visit([](const auto& m) { return m.orderId; }, item);
-  const bool order_listeners = has_order_listeners(order_id);
-  if (auto listing = current(open_orders_)) {
+  std::shared_ptr<detail::Channel<OpenOrdersItem>> listing;
+  bool order_listeners = false;
+  {
+    std::lock_guard lock(mutex_);
+    listing = open_orders_;
+    order_listeners = has_order_listeners_locked(order_id);
+  }
+  if (listing) {
     if (!order_listeners) {
       listing->push(std::move(item));
       return;
@@ -364,8 +381,7 @@ void Connection::to_listing_and_streams(OpenOrdersItem item) {
   }
 }
 
-bool Connection::has_order_listeners(int order_id) const {
-  std::lock_guard lock(mutex_);
+bool Connection::has_order_listeners_locked(int order_id) const {
   return !order_streams_.empty() || order_requests_.contains(order_id);
 }
 

@@ -62,13 +62,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<void> await_next_valid_id();
   void read_loop();
   void dispatch(std::string_view payload, IncomingMessage& message);
-  // Moves what it passes on out of `message`.
+  // Every message but an open order; moves what it passes on out of `message`.
   void route(IncomingMessage& message);
   void route_notice(const Notice& notice);
   void to_order_streams(const OrderUpdate& update);
-  void to_listing_and_streams(OpenOrdersItem item);
-  // True when an order stream or a request about the order would hear of it.
-  bool has_order_listeners(int order_id) const;
+  // Hands the item on, moving it to its last taker.
+  void to_listing_and_streams(OpenOrdersItem& item);
+  // True when an order stream or a request about the order would hear of it;
+  // the caller holds mutex_.
+  bool has_order_listeners_locked(int order_id) const;
   // Hands an update to the subscriptions of order `order_id`; a refusal
   // ends them.
   void to_order(int order_id, const OrderUpdate& update);
@@ -104,7 +106,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const Settings settings_;
   int server_version_ = 0;
   std::string connection_time_;
-  FrameSplitter splitter_;  // owned by the handshake, then by the reader thread
+  FrameSplitter splitter_;     // owned by the handshake, then by the reader thread
+  OpenOrdersItem open_order_;  // the reader thread's open order being handed on
   std::thread reader_;
   std::mutex join_mutex_;  // close() may run on several threads at once
   std::mutex send_mutex_;

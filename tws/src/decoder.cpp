@@ -14,18 +14,15 @@
 namespace tws {
 namespace {
 
-Position read_position(FieldReader& r) {
+void read_position(FieldReader& r, Position& p) {
   r.skip(1);  // message version, 3 for every gateway we accept
-  Position p;
   p.account = r.read_string();
   p.contract = read_contract_fields(r);
   p.position = r.read_decimal();
   p.avgCost = r.read_double();
-  return p;
 }
 
-OrderStatus read_order_status(FieldReader& r) {
-  OrderStatus s;
+void read_order_status(FieldReader& r, OrderStatus& s) {
   s.orderId = r.read_int();
   s.status = r.read_string();
   s.filled = r.read_decimal();
@@ -37,7 +34,6 @@ OrderStatus read_order_status(FieldReader& r) {
   s.clientId = r.read_int();
   s.whyHeld = r.read_string();
   s.mktCapPrice = r.read_double_max();
-  return s;
 }
 
 ExecutionDetails read_execution(FieldReader& r, int server_version) {
@@ -175,11 +171,10 @@ std::string_view message_name(InMessage id) {
   }
 }
 
-// Every message but an open order, which decode_message reads in place.
+// Every message but the records of listings, which decode_message reads in
+// place.
 IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
   switch (id) {
-    case InMessage::OrderStatus:
-      return read_order_status(r);
     case InMessage::Error:
       return read_notice(r);
     case InMessage::NextValidId: {
@@ -194,8 +189,6 @@ IncomingMessage read_body(InMessage id, FieldReader& r, int server_version) {
       return read_version_only<OpenOrderEnd>(r);
     case InMessage::CommissionReport:
       return read_commission_report(r);
-    case InMessage::Position:
-      return read_position(r);
     case InMessage::PositionEnd:
       return read_version_only<PositionEnd>(r);
     case InMessage::AccountSummary:
@@ -222,26 +215,18 @@ bool is_known(int id) {
   return message_name(static_cast<InMessage>(id)) != "unknown";
 }
 
-}  // namespace
-
-Result<void> decode_message(std::string_view payload, int server_version,
-                            IncomingMessage& message) {
+// Reads a payload's identifier, then its body with `read(kind, reader)`, and
+// checks that the body was whole.
+template <typename ReadBody>
+Result<void> decode_payload(std::string_view payload, ReadBody read) {
   FieldReader reader(payload);
   const int id = reader.read_int();
   if (!reader.ok()) {
     return Error{ErrorKind::Protocol, "unreadable message: " + reader.failure()};
   }
-  if (!is_known(id)) {
-    message = UnhandledMessage{id};
-    return {};
-  }
   const auto kind = static_cast<InMessage>(id);
-  if (kind == InMessage::OpenOrder) {
-    // A snapshot brings thousands of these records of kilobytes each: they
-    // are read where they stay instead of being moved on.
-    read_open_order(reader, server_version, message.emplace<OpenOrder>());
-  } else {
-    message = read_body(kind, reader, server_version);
+  if (!read(kind, reader)) {
+    return {};
   }
   const std::string name(message_name(kind));
   if (!reader.ok()) {
@@ -253,6 +238,49 @@ Result<void> decode_message(std::string_view payload, int server_version,
                                           std::to_string(reader.fields_read() - 1)};
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> decode_message(std::string_view payload, int server_version,
+                            IncomingMessage& message) {
+  return decode_payload(payload, [&](InMessage kind, FieldReader& reader) {
+    if (!is_known(static_cast<int>(kind))) {
+      message = UnhandledMessage{static_cast<int>(kind)};
+      return false;
+    }
+    // A snapshot brings thousands of these records, open orders of
+    // kilobytes each: they are read where they stay instead of being moved on.
+    switch (kind) {
+      case InMessage::OpenOrder:
+        read_open_order(reader, server_version, message.emplace<OpenOrder>());
+        break;
+      case InMessage::OrderStatus:
+        read_order_status(reader, message.emplace<OrderStatus>());
+        break;
+      case InMessage::Position:
+        read_position(reader, message.emplace<Position>());
+        break;
+      default:
+        message = read_body(kind, reader, server_version);
+    }
+    return true;
+  });
+}
+
+bool is_open_order(std::string_view payload) {
+  FieldReader reader(payload);
+  return reader.read_int() == static_cast<int>(InMessage::OpenOrder) && reader.ok();
+}
+
+Result<void> decode_open_order(std::string_view payload, int server_version, OpenOrdersItem& item) {
+  if (!is_open_order(payload)) {
+    return Error{ErrorKind::Protocol, "not an open-order message"};
+  }
+  return decode_payload(payload, [&](InMessage, FieldReader& reader) {
+    read_open_order(reader, server_version, item.emplace<OpenOrder>());
+    return true;
+  });
 }
 
 Result<IncomingMessage> decode_message(std::string_view payload, int server_version) {

@@ -1,5 +1,6 @@
 #include "tws/wire.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -21,14 +22,72 @@ constexpr std::array<std::string_view, 3> kUnsetDecimalTexts = {
 
 template <typename Number>
 bool parse_integer(std::string_view text, Number& out) {
+  // Nearly every integer field is a few digits; fewer than ten cannot
+  // overflow, so they are read without the general conversion.
+  if constexpr (std::is_signed_v<Number>) {
+    if (!text.empty() && text.size() < 10) {
+      const bool negative = text.front() == '-';
+      if (negative && text.size() == 1) {
+        return false;
+      }
+      Number value = 0;
+      for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const auto digit = static_cast<unsigned char>(text[i] - '0');
+        if (digit > 9) {
+          return false;
+        }
+        value = static_cast<Number>(value * 10 + digit);
+      }
+      out = negative ? static_cast<Number>(-value) : value;
+      return true;
+    }
+  }
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 
+// Plain decimals of up to 15 digits, as prices and quantities come, read
+// exactly: the digits form an integer below 2^53 and the power of ten is
+// exact too, so their one correctly rounded division is the correctly
+// rounded value of the text, the same double the general conversion gives.
+bool parse_short_decimal(std::string_view text, double& out) {
+  constexpr std::size_t kMaxDigits = 15;
+  constexpr std::array<double, kMaxDigits + 1> kPowersOfTen = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = !text.empty() && text.front() == '-';
+  std::size_t i = negative ? 1 : 0;
+  std::uint64_t digits = 0;
+  std::size_t digit_count = 0;
+  std::size_t fraction_digits = 0;
+  bool seen_point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !seen_point) {
+      seen_point = true;
+      continue;
+    }
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9 || ++digit_count > kMaxDigits) {
+      return false;
+    }
+    digits = digits * 10 + digit;
+    fraction_digits += seen_point ? 1 : 0;
+  }
+  if (digit_count == 0) {
+    return false;
+  }
+  const double value = static_cast<double>(digits) / kPowersOfTen[fraction_digits];
+  out = negative ? -value : value;
+  return true;
+}
+
 bool parse_double(std::string_view text, double& out) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
+  }
+  if (parse_short_decimal(text, out)) {
+    return true;
   }
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
@@ -64,19 +123,30 @@ std::uint32_t frame_length(std::string_view header) {
 }
 
 void FrameSplitter::append(std::string_view bytes) {
-  // Drop consumed bytes before growing, so the buffer stays one frame large.
-  if (start_ > 0 && start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  } else if (start_ > 4096 && start_ * 2 > buffer_.size()) {
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
-  buffer_.append(bytes);
+  const std::span<char> space = room(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), space.begin());
+  commit(bytes.size());
 }
 
-FrameStatus FrameSplitter::next(std::string& payload) {
-  const std::string_view pending = std::string_view(buffer_).substr(start_);
+std::span<char> FrameSplitter::room(std::size_t size) {
+  // Taken bytes are dropped before the buffer grows, so it stays about one
+  // frame and one read large; what moves is only the start of a frame.
+  if (start_ == end_) {
+    start_ = end_ = 0;
+  } else if (start_ > 0 && buffer_.size() - end_ < size) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= start_;
+    start_ = 0;
+  }
+  if (buffer_.size() - end_ < size) {
+    buffer_.resize(std::max(end_ + size, 2 * buffer_.size()));
+  }
+  return std::span<char>(buffer_.data() + end_, buffer_.size() - end_);
+}
+
+FrameStatus FrameSplitter::next(std::string_view& payload) {
+  const std::string_view pending(buffer_.data() + start_, end_ - start_);
   if (pending.size() < kFrameHeaderLength) {
     return FrameStatus::NeedMore;
   }
@@ -87,9 +157,18 @@ FrameStatus FrameSplitter::next(std::string& payload) {
   if (pending.size() - kFrameHeaderLength < length) {
     return FrameStatus::NeedMore;
   }
-  payload.assign(pending.substr(kFrameHeaderLength, length));
+  payload = pending.substr(kFrameHeaderLength, length);
   start_ += kFrameHeaderLength + length;
   return FrameStatus::Ready;
+}
+
+FrameStatus FrameSplitter::next(std::string& payload) {
+  std::string_view view;
+  const FrameStatus status = next(view);
+  if (status == FrameStatus::Ready) {
+    payload.assign(view);
+  }
+  return status;
 }
 
 FieldWriter& FieldWriter::add(std::string_view text) {
@@ -150,21 +229,14 @@ FieldWriter& FieldWriter::add(std::optional<double> value) {
   return value ? add(*value) : add_empty();
 }
 
-std::optional<std::string_view> FieldReader::next_field() {
+std::string_view FieldReader::missing_field() {
   if (rest_.empty()) {
     fail("message ends before field " + std::to_string(fields_read_));
-    return std::nullopt;
-  }
-  const std::size_t nul = rest_.find('\0');
-  if (nul == std::string_view::npos) {
+  } else {
     fail("field " + std::to_string(fields_read_) + " is not terminated");
     rest_ = std::string_view();
-    return std::nullopt;
   }
-  std::string_view field = rest_.substr(0, nul);
-  rest_ = rest_.substr(nul + 1);
-  ++fields_read_;
-  return field;
+  return {};
 }
 
 void FieldReader::fail(std::string what) {
@@ -173,12 +245,13 @@ void FieldReader::fail(std::string what) {
   }
 }
 
-std::string_view FieldReader::read_raw() {
-  return next_field().value_or(std::string_view());
-}
-
 std::string FieldReader::read_string() {
   return repair_utf8(read_raw());
+}
+
+std::string FieldReader::read_figure_text() {
+  const std::string_view text = read_raw();
+  return text == kUnsetDoubleText ? std::string() : repair_utf8(text);
 }
 
 template <typename Number>
@@ -215,6 +288,9 @@ double FieldReader::read_double() {
 
 bool FieldReader::read_bool() {
   const std::string_view text = read_raw();
+  if (text.size() == 1 && (text.front() == '0' || text.front() == '1')) {
+    return text.front() == '1';
+  }
   if (text == "true") {
     return true;
   }
@@ -225,7 +301,11 @@ bool FieldReader::read_bool() {
 }
 
 std::optional<int> FieldReader::read_int_max() {
-  const std::optional<int> value = parse<int>(read_raw(), "an integer");
+  const std::string_view text = read_raw();
+  if (text == kUnsetIntText) {
+    return std::nullopt;
+  }
+  const std::optional<int> value = parse<int>(text, "an integer");
   return value == kUnsetInt ? std::nullopt : value;
 }
 
@@ -252,7 +332,7 @@ std::optional<double> FieldReader::read_decimal() {
 
 void FieldReader::skip(std::size_t count) {
   for (std::size_t i = 0; i < count && ok(); ++i) {
-    next_field();
+    read_raw();
   }
 }
 

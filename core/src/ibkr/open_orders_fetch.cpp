@@ -16,7 +16,7 @@ std::vector<Order> fetch_all_open_orders(tws::Client& client) {
       [&](tws::Receiver<tws::OpenOrdersItem> receive) {
         return client.all_open_orders(std::move(receive));
       },
-      [&](tws::OpenOrdersItem&& item, ChunkedList<Order>& orders) {
+      [&](tws::OpenOrdersItem&& item, std::vector<Order>& orders) {
         if (auto* status = std::get_if<tws::OrderStatus>(&item)) {
           statuses[status->orderId] = std::move(*status);
         } else if (const auto* open_order = std::get_if<tws::OpenOrder>(&item)) {

@@ -29,7 +29,7 @@ std::vector<Position> fetch_account_positions(tws::Client& client, const std::st
   return fetch_listing<Position, tws::Position>(
       "positions",
       [&](tws::Receiver<tws::Position> receive) { return client.positions(std::move(receive)); },
-      [&](tws::Position&& item, ChunkedList<Position>& positions) {
+      [&](tws::Position&& item, std::vector<Position>& positions) {
         // A size that is not a number is kept: only a real zero means closed.
         if (item.account != account || (item.position && *item.position == 0.0)) {
           return;

@@ -19,4 +19,10 @@ Result<IncomingMessage> decode_message(std::string_view payload, int server_vers
 // keeps one message for every frame spares moving each large record.
 Result<void> decode_message(std::string_view payload, int server_version, IncomingMessage& message);
 
+// Whether `payload` is an open-order message.
+bool is_open_order(std::string_view payload);
+// An open-order message into `item`, whose earlier content is replaced: a
+// reader that hands open orders to a listing reads each where it stays.
+Result<void> decode_open_order(std::string_view payload, int server_version, OpenOrdersItem& item);
+
 }  // namespace tws

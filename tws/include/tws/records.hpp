@@ -220,7 +220,8 @@ struct Order {
 
 struct OrderState {
   std::string status;
-  // Margin figures of a what-if order, as the gateway formats them.
+  // Margin figures of a what-if order, as the gateway formats them; empty
+  // where it sent the unset value.
   std::string initMarginBefore;
   std::string maintMarginBefore;
   std::string equityWithLoanBefore;

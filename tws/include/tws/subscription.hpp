@@ -81,7 +81,9 @@ class Channel : public ChannelBase {
       if (ended_) {
         return;
       }
-      last_activity_ = Clock::now();
+      if (idle_limit_) {
+        last_activity_ = Clock::now();
+      }
       if (receive_) {
         // Under the lock: once finish() has returned, the receiver is not
         // called again, so its owner may go.

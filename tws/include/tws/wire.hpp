@@ -4,17 +4,22 @@
 // 4-byte big-endian payload length; a payload is a run of NUL-terminated text
 // fields. Numbers travel as decimal text.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tws {
 
 // Values a gateway sends for "not set".
 inline constexpr int kUnsetInt = 2147483647;
+inline constexpr std::string_view kUnsetIntText = "2147483647";
 inline constexpr double kUnsetDouble = 1.7976931348623157e308;
 inline constexpr std::string_view kUnsetDoubleText = "1.7976931348623157E308";
 
@@ -35,21 +40,34 @@ std::uint32_t frame_length(std::string_view header);
 
 enum class FrameStatus { Ready, NeedMore, TooLong };
 
-// Cuts a byte stream into frame payloads, however the bytes arrive.
+// Cuts a byte stream into frame payloads, however the bytes arrive. A reader
+// can receive straight into the buffer (room() and commit()), and take each
+// payload as a view into it, so a snapshot's bytes are not copied on their way
+// to the decoder.
 class FrameSplitter {
  public:
   void append(std::string_view bytes);
 
-  // Ready: `payload` holds the next payload, removed from the buffer.
-  // NeedMore: no complete frame yet. TooLong: the next header announces more
-  // than kMaxFrameLength; the stream cannot be trusted any further.
+  // Writable space for at least `size` more bytes at the end of the buffer;
+  // views handed out by next() no longer hold afterwards.
+  std::span<char> room(std::size_t size);
+  // The first `size` bytes of the last room() now hold received data.
+  void commit(std::size_t size) { end_ += size; }
+
+  // Ready: `payload` views the next payload, which is taken from the buffer;
+  // the view holds until the next room() or append(). NeedMore: no complete
+  // frame yet. TooLong: the next header announces more than kMaxFrameLength;
+  // the stream cannot be trusted any further.
+  FrameStatus next(std::string_view& payload);
+  // The same, with the payload copied into `payload`.
   FrameStatus next(std::string& payload);
 
-  std::size_t buffered() const { return buffer_.size() - start_; }
+  std::size_t buffered() const { return end_ - start_; }
 
  private:
-  std::string buffer_;
-  std::size_t start_ = 0;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // the first byte not yet taken
+  std::size_t end_ = 0;    // the end of the received bytes
 };
 
 // Builds the fields of one message.
@@ -93,7 +111,28 @@ class FieldReader {
   // Text with any invalid UTF-8 replaced by U+FFFD.
   std::string read_string();
   // The field's bytes as sent.
-  std::string_view read_raw();
+  std::string_view read_raw() {
+    // Every field of a message passes here, so the common case stays inline.
+    // Most fields are a few characters: the terminator is first looked for
+    // in the next eight bytes at once, without a call.
+    if (std::endian::native == std::endian::little && rest_.size() >= sizeof(std::uint64_t)) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, rest_.data(), sizeof word);
+      // The lowest byte marked is the first zero byte.
+      const std::uint64_t zeros = (word - 0x0101010101010101) & ~word & 0x8080808080808080;
+      if (zeros != 0) {
+        return take_field(static_cast<std::size_t>(std::countr_zero(zeros) / 8));
+      }
+    }
+    const void* nul = rest_.empty() ? nullptr : std::memchr(rest_.data(), '\0', rest_.size());
+    if (nul == nullptr) {
+      return missing_field();
+    }
+    return take_field(static_cast<std::size_t>(static_cast<const char*>(nul) - rest_.data()));
+  }
+  // A number the gateway sends as text; its unset value reads as empty, so
+  // that a snapshot's thousands of unset figures need no room of their own.
+  std::string read_figure_text();
   int read_int();  // empty reads as 0
   std::int64_t read_long();
   double read_double();  // empty reads as 0
@@ -115,7 +154,15 @@ class FieldReader {
   const std::string& failure() const { return *failure_; }
 
  private:
-  std::optional<std::string_view> next_field();
+  // The next `length` bytes as a field, with its terminator passed.
+  std::string_view take_field(std::size_t length) {
+    const std::string_view field = rest_.substr(0, length);
+    rest_.remove_prefix(length + 1);
+    ++fields_read_;
+    return field;
+  }
+  // Records that the next field is missing or unterminated; an empty field.
+  std::string_view missing_field();
   void fail(std::string what);
   // Empty text is absent; text that does not parse records a failure.
   template <typename Number>

@@ -21,9 +21,10 @@ namespace {
 using ::tws::OutMessage;
 
 constexpr int kClientIdInUse = 326;
-// Items of a listing encoded per turn of the I/O thread: a few hundred
-// kilobytes of open orders.
-constexpr std::size_t kListingItemsPerTurn = 256;
+// What a listing encodes per turn of the I/O thread, about what a socket
+// takes at once: the writes of what is queued run between two turns, so a
+// longer turn would leave the client waiting while the gateway encodes.
+constexpr std::size_t kListingBytesPerTurn = 64 * 1024;
 constexpr std::string_view kClientIdInUseText =
     "Unable to connect as the client id is already in use. Retry with a unique client id.";
 
@@ -362,9 +363,10 @@ void GatewaySession::stream_listing(std::shared_ptr<const Listing> listing, std:
   if (!accepts_writes()) {
     return;  // the connection ended between two turns
   }
-  const std::size_t end = std::min(listing->count, from + kListingItemsPerTurn);
-  for (std::size_t at = from; at < end; ++at) {
-    listing->send_item(at);
+  const std::size_t turn_end = bytes_queued_ + kListingBytesPerTurn;
+  std::size_t end = from;
+  while (end < listing->count && bytes_queued_ < turn_end) {
+    listing->send_item(end++);
     if (drops_during(listing->request)) {
       drop_connection();
       return;
@@ -488,6 +490,7 @@ void GatewaySession::log(std::string_view request, const std::vector<std::string
 void GatewaySession::send(std::string_view payload) {
   if (accepts_writes()) {
     ::tws::append_frame(outbox_, payload);
+    bytes_queued_ += ::tws::kFrameHeaderLength + payload.size();
     start_writing();
   }
 }

@@ -110,8 +110,9 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   std::string prefix_;
   ::tws::FrameSplitter frames_;
   std::array<char, 4096> read_buffer_{};
-  std::string outbox_;   // framed messages waiting for the write under way
-  std::string sending_;  // the bytes of the write under way
+  std::string outbox_;            // framed messages waiting for the write under way
+  std::size_t bytes_queued_ = 0;  // every framed byte ever queued, for a listing's turns
+  std::string sending_;           // the bytes of the write under way
   bool writing_ = false;
   bool closing_ = false;
   std::map<int, std::unique_ptr<boost::asio::steady_timer>> pnl_timers_;

@@ -141,13 +141,13 @@ TEST(GatewaySession, SendsPositionsOfEveryAccountThenTheEnd) {
 }
 
 // A listing longer than the gateway encodes in one turn of its I/O thread
-// goes out over several turns: it still arrives whole and in order before its
+// (64 KB) goes out over several turns: it still arrives whole and in order before its
 // end, and a request made meanwhile is answered too (between the turns or
 // after them, as the bytes happen to arrive).
 TEST(GatewaySession, LongListingArrivesWholeAndInOrderAcrossTurns) {
   json scenario = base_scenario();
   scenario["positions"] = json::array();
-  constexpr int kPositions = 1000;
+  constexpr int kPositions = 3000;  // about 200 KB
   for (int id = 1; id <= kPositions; ++id) {
     scenario["positions"].push_back({{"account", "DU111"},
                                      {"con_id", id},

@@ -1,7 +1,7 @@
 #pragma once
 
-// Room for a list of records, made once at its final size and backed by huge
-// pages where it spans them.
+// Room for a list of records, made once for its final size or a bound on it,
+// and backed by huge pages where it spans them.
 
 #include <cstddef>
 #include <vector>

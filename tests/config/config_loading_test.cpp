@@ -21,7 +21,7 @@ using ConfigLoadingTest = TempFolderTest;
 TEST_F(ConfigLoadingTest, LoadsFromTheGivenPath) {
   const auto path = write("c.toml", "[broker]\nbase_url = \"https://dx.example\"\n");
   FakeCredentialStore store;
-  auto config = load_config(path.string(), store);
+  auto config = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(config.ok()) << config.error().display();
   EXPECT_EQ(config->broker.base_url, "https://dx.example");
   EXPECT_EQ(config->broker.broker_type, BrokerType::DxTrade);
@@ -50,7 +50,7 @@ TEST_F(ConfigLoadingTest, FileErrors) {
   };
   for (const auto& c : cases) {
     FakeCredentialStore store;
-    auto config = load_config(c.path, store);
+    auto config = load_config(c.path, store, warnings_);
     ASSERT_FALSE(config.ok()) << c.path;
     EXPECT_EQ(config.error().display(), "config error: " + c.message);
   }
@@ -139,7 +139,7 @@ TEST_F(ConfigLoadingTest, LoadsTheDefaultFileUnderAppdataOrXdgConfigHome) {
   for (const auto& c : cases) {
     FolderVariables variables(c.appdata, xdg, "/nonexistent");
     FakeCredentialStore store;
-    auto config = load_config(std::nullopt, store);
+    auto config = load_config(std::nullopt, store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_EQ(config->broker.base_url, c.base_url);
   }

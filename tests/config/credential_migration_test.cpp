@@ -33,12 +33,12 @@ TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) 
   ::chmod(path.c_str(), 0640);
   FakeCredentialStore store;
 
-  auto config = load_config(path.string(), store);
+  auto config = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(config.ok()) << config.error().display();
   EXPECT_FALSE(config->broker.username.has_value());
   EXPECT_FALSE(config->broker.password.has_value());
-  EXPECT_EQ((store.secrets[{"quorvane", "username"}]), "ann smith ");
-  EXPECT_EQ((store.secrets[{"quorvane", "password"}]), "p@ss \"word\"");
+  EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "username"}]), "ann smith ");
+  EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "password"}]), "p@ss \"word\"");
 
   const std::string rewritten = read(path);
   EXPECT_EQ(rewritten.find("username"), std::string::npos) << rewritten;
@@ -55,7 +55,7 @@ TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) 
   EXPECT_EQ(entries_in(folder_), 1u);
 
   // The next load finds nothing to move and leaves the file alone.
-  auto again = load_config(path.string(), store);
+  auto again = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, *config);
   EXPECT_EQ(store.writes, 2);
@@ -73,7 +73,7 @@ TEST_F(CredentialMigrationTest, IncompleteCredentialsAreDroppedButNotMoved) {
     SCOPED_TRACE(text);
     const auto path = write("config.toml", text);
     FakeCredentialStore store;
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
@@ -97,15 +97,15 @@ TEST_F(CredentialMigrationTest, RefusedWritesLeaveTheFileForTheNextAttempt) {
     FakeCredentialStore store;
     store.refused_users = {c.refused};
 
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
     EXPECT_EQ(store.writes, c.writes);
-    EXPECT_EQ((store.secrets.count({"quorvane", "password"})), 0u);
+    EXPECT_EQ((store.secrets.count({"quorvane:https://dx.example", "password"})), 0u);
     EXPECT_EQ(read(path), kWithCredentials);
 
-    auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+    auto migrated = migrate_credentials(*config, "https://dx.example", "ann", "pw", path, store);
     ASSERT_FALSE(migrated.ok());
     EXPECT_EQ(migrated.error(), BrokerError::config(c.message));
   }
@@ -126,7 +126,7 @@ TEST_F(CredentialMigrationTest, UnreachableStoreLeavesTheCredentialsForTheConnec
     FakeCredentialStore store;
     store.unreachable = true;
 
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
@@ -138,7 +138,7 @@ TEST_F(CredentialMigrationTest, UnreachableStoreLeavesTheCredentialsForTheConnec
   }
   FakeCredentialStore refusing;
   refusing.refused_users = {"username"};
-  auto config = load_config(write("refused.toml", kWithCredentials).string(), refusing);
+  auto config = load_config(write("refused.toml", kWithCredentials).string(), refusing, warnings_);
   ASSERT_TRUE(config.ok());
   EXPECT_FALSE(config->file_credentials.has_value());
 }
@@ -159,7 +159,7 @@ TEST_F(CredentialMigrationTest, InterruptedRewriteLeavesTheOldFileIntact) {
   rlimit small = old_limit;
   small.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+  auto migrated = migrate_credentials(*config, "https://dx.example", "ann", "pw", path, store);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, SIG_DFL);
 
@@ -177,7 +177,7 @@ TEST_F(CredentialMigrationTest, SymbolicLinkKeepsPointingAtTheRewrittenFile) {
   std::filesystem::create_symlink(real, link);
   FakeCredentialStore store;
 
-  auto config = load_config(link.string(), store);
+  auto config = load_config(link.string(), store, warnings_);
   ASSERT_TRUE(config.ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read(real).find("password"), std::string::npos);

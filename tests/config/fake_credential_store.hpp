@@ -9,8 +9,8 @@
 
 namespace quorvane::testing {
 
-// An in-memory store that can be told to refuse writes for some entries, or
-// to be out of reach altogether.
+// An in-memory store that can be told to refuse writes and removals for some
+// entries, or to be out of reach altogether.
 class FakeCredentialStore final : public CredentialStore {
  public:
   std::set<std::string> refused_users;
@@ -37,6 +37,21 @@ class FakeCredentialStore final : public CredentialStore {
       return BrokerError::config("no entry " + user);
     }
     return found->second;
+  }
+
+  Result<bool> has_secret(const std::string& service, const std::string& user) override {
+    if (unreachable) {
+      return BrokerError::io("no bus");
+    }
+    return secrets.count({service, user}) > 0;
+  }
+
+  Result<void> remove_secret(const std::string& service, const std::string& user) override {
+    if (refused_users.count(user) > 0) {
+      return BrokerError::config("store refused " + user);
+    }
+    secrets.erase({service, user});
+    return {};
   }
 };
 

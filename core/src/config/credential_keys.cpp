@@ -2,21 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include "text/case_mapping.hpp"
+#include "text/decimal_integer.hpp"
 
 namespace quorvane {
 
 namespace {
 
-std::string lower_case(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 // The port of an authority's ":port" part: the scheme's default when it is
-// empty, nothing when it is not a number from 1 to 65535.
+// empty, nothing when it is not a number from 1 to 65535 (leading zeros
+// name the same port).
 std::optional<unsigned> port_number(std::string_view digits, unsigned default_port) {
   if (digits.empty()) {
     return default_port;
@@ -25,14 +21,11 @@ std::optional<unsigned> port_number(std::string_view digits, unsigned default_po
                    [](unsigned char c) { return std::isdigit(c) != 0; })) {
     return std::nullopt;
   }
-  // Leading zeros name the same port.
-  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
-  unsigned port = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-  if (error != std::errc() || end != digits.data() + digits.size() || port == 0 || port > 65535) {
+  const auto port = parse_decimal_integer<unsigned long long>(digits);
+  if (!port || *port == 0 || *port > 65535) {
     return std::nullopt;
   }
-  return port;
+  return static_cast<unsigned>(*port);
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ std::optional<std::string> platform_origin(std::string_view base_url) {
   if (scheme_end == std::string_view::npos) {
     return std::nullopt;
   }
-  const std::string scheme = lower_case(base_url.substr(0, scheme_end));
+  const std::string scheme = ascii_to_lower(base_url.substr(0, scheme_end));
   unsigned default_port = 0;
   if (scheme == "https") {
     default_port = 443;
@@ -78,7 +71,7 @@ std::optional<std::string> platform_origin(std::string_view base_url) {
   if (host.empty() || host == "[]" || !port) {
     return std::nullopt;
   }
-  std::string origin = scheme + "://" + lower_case(host);
+  std::string origin = scheme + "://" + ascii_to_lower(host);
   if (*port != default_port) {
     origin += ':' + std::to_string(*port);
   }

@@ -8,6 +8,7 @@
 
 #include "config/config.hpp"
 #include "config/config_reader.hpp"
+#include "config_file_test.hpp"
 #include "fake_credential_store.hpp"
 #include "temp_folder.hpp"
 
@@ -39,6 +40,12 @@ TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) 
   EXPECT_FALSE(config->broker.password.has_value());
   EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "username"}]), "ann smith ");
   EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "password"}]), "p@ss \"word\"");
+  EXPECT_EQ(warnings_.str(),
+            fmt::format("Warning: unknown key `broker.timeout` in {0} (line 5) is ignored\n"
+                        "Warning: the user name and password for https://dx.example moved into "
+                        "the credential store, and {0} was written anew from its settings: its "
+                        "comments, its layout and any unknown keys are gone\n",
+                        path.string()));
 
   const std::string rewritten = read(path);
   EXPECT_EQ(rewritten.find("username"), std::string::npos) << rewritten;
@@ -79,6 +86,35 @@ TEST_F(CredentialMigrationTest, IncompleteCredentialsAreDroppedButNotMoved) {
     EXPECT_FALSE(config->broker.password.has_value());
     EXPECT_EQ(store.writes, 0);
     EXPECT_EQ(read(path), text);
+  }
+}
+
+// Interactive Brokers uses no stored credentials, and a base_url that names
+// no platform has no pair to store them as: the file keeps them, and says so.
+using UnstoredCredentialsTest = ConfigFileTest;
+
+TEST_F(UnstoredCredentialsTest, CredentialsForNoPlatformStayInTheFile) {
+  const struct {
+    std::string text;
+    std::string warning;
+  } cases[] = {
+      {"[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://dx.example\"\nusername = "
+       "\"ann\"\npassword = \"pw\"\n",
+       "Warning: {} holds a user name and password, which Interactive Brokers does not use (it "
+       "logs in through TWS or IB Gateway); they were not stored, remove them from the file\n"},
+      {"[broker]\nbase_url = \"dx.example\"\nusername = \"ann\"\npassword = \"pw\"\n",
+       "Warning: the user name and password stay in {}: base_url dx.example names no platform "
+       "to store them for\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto config = load_text(c.text);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_FALSE(config->broker.password.has_value());
+    EXPECT_FALSE(config->file_credentials.has_value());
+    EXPECT_EQ(store_.writes, 0);
+    EXPECT_EQ(read(path_), c.text);
+    EXPECT_EQ(warnings_.str(), fmt::format(fmt::runtime(c.warning), path_.string()));
   }
 }
 

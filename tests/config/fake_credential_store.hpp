@@ -9,11 +9,14 @@
 
 namespace quorvane::testing {
 
-// An in-memory store that can be told to refuse writes and removals for some
-// entries, or to be out of reach altogether.
+// An in-memory store that can be told to refuse writes, reads or removals,
+// or to be out of reach altogether.
 class FakeCredentialStore final : public CredentialStore {
  public:
   std::set<std::string> refused_users;
+  // Entries that exist but cannot be read, as in a locked collection.
+  std::set<std::string> unreadable_users;
+  bool refuse_removals = false;
   bool unreachable = false;
   std::map<std::pair<std::string, std::string>, std::string> secrets;
   int writes = 0;
@@ -32,6 +35,9 @@ class FakeCredentialStore final : public CredentialStore {
   }
 
   Result<std::string> get_secret(const std::string& service, const std::string& user) override {
+    if (unreadable_users.count(user) > 0) {
+      return BrokerError::config("locked " + user);
+    }
     const auto found = secrets.find({service, user});
     if (found == secrets.end()) {
       return BrokerError::config("no entry " + user);
@@ -43,12 +49,12 @@ class FakeCredentialStore final : public CredentialStore {
     if (unreachable) {
       return BrokerError::io("no bus");
     }
-    return secrets.count({service, user}) > 0;
+    return unreadable_users.count(user) > 0 || secrets.count({service, user}) > 0;
   }
 
   Result<void> remove_secret(const std::string& service, const std::string& user) override {
-    if (refused_users.count(user) > 0) {
-      return BrokerError::config("store refused " + user);
+    if (refuse_removals) {
+      return BrokerError::config("store refused removing " + user);
     }
     secrets.erase({service, user});
     return {};

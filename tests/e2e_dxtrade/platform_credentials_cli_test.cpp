@@ -13,8 +13,8 @@
 #include "config/credential_keys.hpp"
 #include "config/secret_service_store.hpp"
 #include "config/temp_folder.hpp"
-#include "process_runner.hpp"
 #include "dxtrade/scenario.hpp"
+#include "process_runner.hpp"
 #include "sandbox_process.hpp"
 
 namespace quorvane::testing {
@@ -58,8 +58,12 @@ class PlatformCredentialsCli : public TempFolderTest {
     b_ = start("bob", "pw-B-91c");
   }
 
-  static Platform start(const std::string& username, const std::string& password) {
+  // A platform with that one user, its scenario changed by `changes` (a JSON
+  // merge patch of its dxtrade member).
+  static Platform start(const std::string& username, const std::string& password,
+                        const json& changes = json::object()) {
     json dxtrade = sandbox::dxtrade::default_scenario();
+    dxtrade.merge_patch(changes);
     dxtrade["credentials"] = {{{"username", username}, {"password", password}}};
     Platform platform{username, password, SandboxProcess::start(json{{"dxtrade", dxtrade}})};
     EXPECT_TRUE(platform.sandbox);
@@ -165,6 +169,25 @@ TEST_F(PlatformCredentialsCli, PairOfAnEarlierVersionGoesToTheFirstPlatformOnly)
   EXPECT_EQ(lookup("quorvane:" + a_.origin(), "password"), a_.password);
   EXPECT_EQ(lookup("quorvane", "username"), "(none)");
   EXPECT_EQ(lookup("quorvane", "password"), "(none)");
+}
+
+// A login that the platform redirects elsewhere (here to the other
+// platform's login) is not followed: the password goes to no other address.
+TEST_F(PlatformCredentialsCli, LoginRedirectedElsewhereIsNotFollowed) {
+  ASSERT_TRUE(a_.sandbox && b_.sandbox);
+  const Platform redirecting = start(
+      "cat", "pw-C-55d",
+      {{"http_faults",
+        {{"login", {{"status", 307}, {"location", b_.sandbox->base_url() + "/api/auth/login"}}}}}});
+  ASSERT_TRUE(redirecting.sandbox);
+  const ProcessResult run = run_status(redirecting);
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with(
+      "Connection failed: login failed: Login failed: the platform answered HTTP 307 with a "
+      "redirect; a password is not sent on to another address\n"))
+      << run.err;
+  EXPECT_EQ(redirecting.logins().size(), 1u);
+  EXPECT_TRUE(b_.sandbox->request_log().empty());
 }
 
 }  // namespace

@@ -65,14 +65,36 @@ TEST(CredentialStoreTest, PlatformWithAnEntryOfItsOwnLeavesTheOldPair) {
   std::ostringstream notices;
   EXPECT_EQ(*load_credentials(store, kPlatformA, notices), (Credentials{"own", "own pw"}));
 
-  store.unreadable_users = {"username"};
+  store.unreadable = {{"quorvane:https://a.example", "username"}};
   auto locked = load_credentials(store, kPlatformA, notices);
   ASSERT_FALSE(locked.ok());
-  EXPECT_EQ(locked.error(),
-            BrokerError::config("Failed to load username from keyring: locked username"));
+  EXPECT_EQ(locked.error(), BrokerError::config("Failed to load username from keyring: locked "
+                                                "username of quorvane:https://a.example"));
   EXPECT_EQ(notices.str(), "");
   EXPECT_EQ((store.secrets[{"quorvane:https://a.example", "password"}]), "own pw");
   EXPECT_EQ((store.secrets[{"quorvane", "password"}]), "legacy pw");
+}
+
+// An old pair that cannot be read is the failure a platform without a pair
+// reports, so the user learns what to unlock; with no old pair at all it is
+// the platform's own missing entry.
+TEST(CredentialStoreTest, UnreadableOldPairIsReported) {
+  FakeCredentialStore store;
+  std::ostringstream notices;
+  auto missing = load_credentials(store, kPlatformA, notices);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(),
+            BrokerError::config("Failed to load username from keyring: no entry username"));
+
+  store_legacy_pair(store);
+  store.unreadable = {{"quorvane", "username"}};
+  auto locked = load_credentials(store, kPlatformA, notices);
+  ASSERT_FALSE(locked.ok());
+  EXPECT_EQ(
+      locked.error(),
+      BrokerError::config("Failed to load username from keyring: locked username of quorvane"));
+  EXPECT_EQ(notices.str(), "");
+  EXPECT_EQ((store.secrets.count({"quorvane:https://a.example", "username"})), 0u);
 }
 
 // A store that keeps the old entries is named, so the user can remove them.

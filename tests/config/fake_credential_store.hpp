@@ -14,8 +14,9 @@ namespace quorvane::testing {
 class FakeCredentialStore final : public CredentialStore {
  public:
   std::set<std::string> refused_users;
-  // Entries that exist but cannot be read, as in a locked collection.
-  std::set<std::string> unreadable_users;
+  // Entries (service, user) that exist but cannot be read, as in a locked
+  // collection.
+  std::set<std::pair<std::string, std::string>> unreadable;
   bool refuse_removals = false;
   bool unreachable = false;
   std::map<std::pair<std::string, std::string>, std::string> secrets;
@@ -35,8 +36,8 @@ class FakeCredentialStore final : public CredentialStore {
   }
 
   Result<std::string> get_secret(const std::string& service, const std::string& user) override {
-    if (unreadable_users.count(user) > 0) {
-      return BrokerError::config("locked " + user);
+    if (unreadable.count({service, user}) > 0) {
+      return BrokerError::config("locked " + user + " of " + service);
     }
     const auto found = secrets.find({service, user});
     if (found == secrets.end()) {
@@ -49,7 +50,7 @@ class FakeCredentialStore final : public CredentialStore {
     if (unreachable) {
       return BrokerError::io("no bus");
     }
-    return unreadable_users.count(user) > 0 || secrets.count({service, user}) > 0;
+    return unreadable.count({service, user}) > 0 || secrets.count({service, user}) > 0;
   }
 
   Result<void> remove_secret(const std::string& service, const std::string& user) override {

@@ -52,7 +52,7 @@ Result<Credentials> read_pair(CredentialStore& store, const std::string& service
 }
 
 // Takes the pair of earlier versions over for `origin`, or gives nothing when
-// there is none that can be read. Once stored as the origin's own pair, the old
+// there is none. Once stored as the origin's own pair, the old
 // entries go, so that no other platform can take them after this one.
 Result<std::optional<Credentials>> adopt_legacy_pair(CredentialStore& store,
                                                      const std::string& origin,
@@ -61,6 +61,12 @@ Result<std::optional<Credentials>> adopt_legacy_pair(CredentialStore& store,
   bool username_failed = false;
   auto legacy_pair = read_pair(store, legacy, username_failed);
   if (!legacy_pair) {
+    // An old pair that is there but cannot be read (in a locked collection)
+    // is what the user has to hear about; none at all is no failure here.
+    auto exists = store.has_secret(legacy, std::string(kUsernameEntry));
+    if (username_failed && exists && *exists) {
+      return std::move(legacy_pair).error();
+    }
     return std::optional<Credentials>();
   }
   if (auto stored =

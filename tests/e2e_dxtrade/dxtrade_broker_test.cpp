@@ -40,7 +40,7 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
   EXPECT_EQ(broker->base_url(), sandbox->base_url());
   EXPECT_EQ(broker->tracking_id().size(), 36u);
   EXPECT_EQ(broker->default_stock_route(), std::optional<std::string>("SMART"));
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1001"));
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("DXP-1001"));
   EXPECT_TRUE(broker->fetch_positions()->empty());
   EXPECT_TRUE(broker->fetch_open_orders()->empty());
   EXPECT_EQ(connection->state.positions.size(), 2u);
@@ -56,11 +56,11 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
 
   // The switch stores the account and the cookies its reply sets.
   ASSERT_TRUE(broker->switch_account("DXP-1002").ok());
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1002"));
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("DXP-1002"));
   EXPECT_NE(broker->current_cookie_header().find("DXTACCOUNT=DXP-1002"), std::string::npos);
   // An error status counts as done: the platform answered.
   ASSERT_TRUE(broker->switch_account("NO-SUCH").ok());
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("NO-SUCH"));
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("NO-SUCH"));
 }
 
 TEST_F(DxTradeBrokerTest, EventStreamDeliversIdleAndEndsWhenTheReceiverGoes) {

@@ -37,13 +37,11 @@ BrokerError not_made_current(const std::string& target, const SwitchAnswer& answ
 }
 
 // Makes the target account current on the server, reopening the push stream
-// when the server had another one current. Afterwards the state's current
-// account is the target, or connect fails: what the guard judges, what the
-// reports show and where requests go are one account. What the first
-// ACCOUNTS message already rules out (an account it does not list, a live one
-// without allow_live) is refused before the switch, so the platform's
-// current account stays where it was.
-Result<void> select_account(HttpClient& agent, const std::string& base_url,
+// when the server had another one current; returns the switch's answer. What
+// the first ACCOUNTS message already rules out (an account it does not list,
+// a live one without allow_live) is refused before the switch, so the
+// platform's current account stays where it was.
+Result<SwitchAnswer> select_account(HttpClient& agent, const std::string& base_url,
                             const std::string& csrf_token, const std::string& target,
                             bool allow_live, CookieMap& cookies, PushConnection& push,
                             const DxTradeSettings& settings) {
@@ -77,10 +75,7 @@ Result<void> select_account(HttpClient& agent, const std::string& base_url,
     }
     push = std::move(reopened).value();
   }
-  if (const std::optional<std::string> now = current_account_id(push.state); now != target) {
-    return not_made_current(target, *answer, now);
-  }
-  return {};
+  return std::move(answer).value();
 }
 
 }  // namespace
@@ -124,15 +119,22 @@ Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& 
   }
   const std::optional<std::string> target =
       config.account.id ? config.account.id : current_account_id(push->state);
+  std::optional<SwitchAnswer> switched;
   if (target) {
-    if (auto selected = select_account(*agent, *base_url, csrf_token, *target,
-                                       config.account.allow_live, cookies, *push, settings);
-        !selected) {
+    auto selected = select_account(*agent, *base_url, csrf_token, *target,
+                                   config.account.allow_live, cookies, *push, settings);
+    if (!selected) {
       return std::move(selected).error();
     }
+    switched = std::move(selected).value();
   }
   if (auto guard = check_live_account_guard(push->state, config.account.allow_live); !guard) {
     return std::move(guard).error();
+  }
+  // What the guard judged, what the reports show and where requests go must
+  // be one account: the target, as the push stream now names it.
+  if (target && current_account_id(push->state) != target) {
+    return not_made_current(*target, *switched, current_account_id(push->state));
   }
   // From here on the account is the state's current one, which the guard
   // has just judged; the configured id is not read again.

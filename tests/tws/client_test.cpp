@@ -94,16 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                            side.reset();
                          },
                          ErrorKind::Handshake, "connection reset"},
-        HandshakeFailure{"DuplicateClientId",
-                         [](GatewaySide& side) {
-                           side.accept_session(193);
-                           side.send(message(
-                               {"4", "2", "-1", "326",
-                                "Unable to connect as the client id is already in use.", ""}));
-                           side.close();
-                         },
-                         ErrorKind::Handshake, "failed to fill whole buffer (gateway error 326",
-                         326},
+        HandshakeFailure{
+            "DuplicateClientId",
+            [](GatewaySide& side) {
+              side.accept_session(193);
+              side.send(message({"4", "2", "-1", "326",
+                                 "Unable to connect as the client id is already in use.", ""}));
+              side.close();
+            },
+            ErrorKind::Handshake, "failed to fill whole buffer (gateway error 326", 326},
         HandshakeFailure{"ResetAfterStartApi",
                          [](GatewaySide& side) {
                            side.accept_session(193);

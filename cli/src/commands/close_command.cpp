@@ -94,17 +94,17 @@ int close_by_code(CommandContext& context, const Position& position) {
   }
   const bool closed = followed == EventFollower::Outcome::Done;
   entry.outcome = closed ? "closed" : "unknown";
-  print_result(
-      context,
-      closed ? fmt::format("Position {} in {} closed", code, symbol)
-             : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
-                           "check `quorvane-cli positions`.",
-                           code, symbol, seconds_text(wait)),
-      {{"account", account.id},
-       {"position_code", code},
-       {"symbol", symbol},
-       {"reply", *reply},
-       {"outcome", entry.outcome}});
+  print_result(context,
+               closed
+                   ? fmt::format("Position {} in {} closed", code, symbol)
+                   : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
+                                 "check `quorvane-cli positions`.",
+                                 code, symbol, seconds_text(wait)),
+               {{"account", account.id},
+                {"position_code", code},
+                {"symbol", symbol},
+                {"reply", *reply},
+                {"outcome", entry.outcome}});
   context.journal.append(entry);
   return closed ? kExitSuccess : kExitOutcomeUnknown;
 }

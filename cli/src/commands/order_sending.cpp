@@ -37,8 +37,8 @@ TradingAccount trading_account(const CommandContext& context) {
 ConfirmationRequest confirmation_request(const CommandContext& context,
                                          const TradingAccount& account, std::string word,
                                          std::string word_name) {
-  return ConfirmationRequest{context.cli.yes, ::isatty(STDIN_FILENO) == 1, account.live,
-                             account.id,      std::move(word),             std::move(word_name)};
+  return ConfirmationRequest{context.cli.yes, ::isatty(STDIN_FILENO) == 1, account.live, account.id,
+                             std::move(word), std::move(word_name)};
 }
 
 std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,

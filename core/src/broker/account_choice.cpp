@@ -23,8 +23,8 @@ BrokerError unknown_account(const std::string& id, const std::vector<Account>& a
   for (const Account& account : accounts) {
     ids.push_back(account.id);
   }
-  return BrokerError::config(fmt::format("account {} is not among the accounts the broker lists: {}",
-                                         id, fmt::join(ids, ", ")));
+  return BrokerError::config(fmt::format(
+      "account {} is not among the accounts the broker lists: {}", id, fmt::join(ids, ", ")));
 }
 
 }  // namespace quorvane

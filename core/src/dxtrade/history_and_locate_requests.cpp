@@ -92,11 +92,11 @@ Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std:
 }
 
 Result<void> DxTradeBroker::accept_short_locate(const std::string& short_locate_order_id) {
-  return without_reply(post_locate_request(
-      *this,
-      {fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}", base_url_,
-                   account_query(trading_account()), percent_encode_query_value(short_locate_order_id)),
-       " (accept)", "accept failed", "Short locate accept failed"}));
+  return without_reply(
+      post_locate_request(*this, {fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}",
+                                              base_url_, account_query(trading_account()),
+                                              percent_encode_query_value(short_locate_order_id)),
+                                  " (accept)", "accept failed", "Short locate accept failed"}));
 }
 
 Result<void> DxTradeBroker::decline_short_locate(const std::string& locate_id) {

@@ -31,9 +31,9 @@ namespace {
 BrokerError not_made_current(const std::string& target, const SwitchAnswer& answer,
                              const std::optional<std::string>& current) {
   const BrokerError refused = switch_failure(target, answer);
-  return BrokerError::http(
-      refused.message() + (current ? "; the platform's current account is " + *current
-                                   : std::string("; the platform named no current account")));
+  return BrokerError::http(refused.message() +
+                           (current ? "; the platform's current account is " + *current
+                                    : std::string("; the platform named no current account")));
 }
 
 // Makes the target account current on the server, reopening the push stream
@@ -42,9 +42,9 @@ BrokerError not_made_current(const std::string& target, const SwitchAnswer& answ
 // a live one without allow_live) is refused before the switch, so the
 // platform's current account stays where it was.
 Result<SwitchAnswer> select_account(HttpClient& agent, const std::string& base_url,
-                            const std::string& csrf_token, const std::string& target,
-                            bool allow_live, CookieMap& cookies, PushConnection& push,
-                            const DxTradeSettings& settings) {
+                                    const std::string& csrf_token, const std::string& target,
+                                    bool allow_live, CookieMap& cookies, PushConnection& push,
+                                    const DxTradeSettings& settings) {
   const std::vector<Account> listed = push.state.accounts;
   const Account* account = find_account(listed, target);
   if (account == nullptr && !listed.empty()) {
@@ -139,8 +139,8 @@ Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& 
   // From here on the account is the state's current one, which the guard
   // has just judged; the configured id is not read again.
   std::optional<std::string> account_id = current_account_id(push->state);
-  std::optional<std::string> route = ensure_default_stock_route(*agent, *base_url, csrf_token,
-                                                                cookies, push->state, account_id);
+  std::optional<std::string> route =
+      ensure_default_stock_route(*agent, *base_url, csrf_token, cookies, push->state, account_id);
   auto broker = std::make_shared<DxTradeBroker>(
       DxTradeSession{*base_url, csrf_token, push->tracking_id, std::move(route),
                      std::move(agent).value(), std::move(cookies), std::move(account_id)});

@@ -168,6 +168,21 @@ TEST(AccountChoiceCli, EveryOutputNamesTheAccountTheOrderIsSentFor) {
     EXPECT_EQ(json::parse(sent[0].at("body").get<std::string>()).at("accountId"), "DXP-1002")
         << path;
   }
+
+  // The cancel of that order, in the next run, goes to the same account.
+  CliOptions cancel = buy_options(*sandbox, {"--json"});
+  cancel.command = "cancel";
+  cancel.arguments = {"700001", "--yes", "--json"};
+  const ProcessResult cancelled = run_cli(sandbox->base_url(), "id = \"DXP-1002\"", cancel);
+  ASSERT_EQ(cancelled.exit_status, 0) << cancelled.err;
+  EXPECT_TRUE(
+      has_line(cancelled, "Cancel order 700001 (BUY 1 AAPL MARKET), account DXP-1002 (Paper)"))
+      << cancelled.err;
+  EXPECT_EQ(json::parse(cancelled.out, nullptr, false).value("account", ""), "DXP-1002")
+      << cancelled.out;
+  const auto cancels = requests_to(sandbox->request_log(), "/api/orders/cancel");
+  ASSERT_EQ(cancels.size(), 1u);
+  EXPECT_EQ(cancels[0].at("query"), "accountId=DXP-1002&orderChainId=700001");
 }
 
 }  // namespace

@@ -453,6 +453,11 @@ TEST(DxTradeCli, FailingServerStepsGiveTheirErrors) {
       expected.replace(at, 5, sandbox->base_url());
     }
     EXPECT_TRUE(has_line(run, expected)) << c.name << "\nexpected: " << expected << "\n" << run.err;
+    if (c.name == "switch refused") {
+      // The platform's answer is always written too, ahead of the failure.
+      EXPECT_TRUE(has_line(run, "[auth] switch_account got 500 for account DXP-1001: busy"))
+          << run.err;
+    }
     if (c.exit_status == 0) {
       EXPECT_NE(run.out.find("Account:  DXP-1001"), std::string::npos) << c.name << "\n" << run.out;
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <cstdio>
 
 #include "dxtrade/auth/browser_headers.hpp"
 #include "text/percent_encoding.hpp"
@@ -29,6 +30,11 @@ Result<SwitchAnswer> post_account_switch(HttpClient& agent, const std::string& b
     return std::move(reply).error();
   }
   store_set_cookies(cookie_jar, *reply);
+  // Always written: the user sees what the platform answered even before the failure line.
+  if (reply->status >= 400) {
+    fmt::print(stderr, "[auth] switch_account got {} for account {}: {}\n", reply->status,
+               account_id, reply->body);
+  }
   return SwitchAnswer{reply->status, std::move(reply->body)};
 }
 

@@ -123,13 +123,13 @@ const std::vector<FaultRow>& rows() {
        1,
        "Connection failed: login failed: Login failed: "
        R"({"loginInfoTO":{"errorCode":"INVALID_CREDENTIALS","successful":false}})"},
-      // Account switch: an error status is only logged, as the platform's
-      // own client does; no answer at all fails the connect.
-      {"Switch500Logged",
+      // Account switch: an error status or no answer at all fails the
+      // connect, also for the account that is already current.
+      {"Switch500Fails",
        faults("account_switch", R"({"status": 500, "body": "busy"})"),
        {"status"},
-       0,
-       "[auth] switch_account got 500 for account DXP-1001: busy"},
+       1,
+       "Connection failed: HTTP error: account DXP-1001 could not be made current: 500 busy"},
       {"SwitchReset", faults("account_switch", R"({"action": "reset"})"), {"status"}, 1, kReset},
       {"SwitchSilent",
        faults("account_switch", R"({"action": "silence"})"),

@@ -110,6 +110,10 @@ std::optional<std::string> IbkrBroker::order_refusal(const std::string& order_id
   return sent_orders_.refusal(*id);
 }
 
+std::optional<std::string> IbkrBroker::trading_account() const {
+  return active_account();
+}
+
 // TWS confirms a cancel with the order's Cancelled status or notice 202; a
 // gateway that falls silent leaves the answer unconfirmed.
 Result<CancelReceipt> IbkrBroker::request_cancel(const std::string&, const std::string& order_id) {

@@ -172,15 +172,14 @@ const std::vector<FaultRow>& rows() {
       {"HandshakeDropped", handshake_dropped, {"accounts"}, 1, kNoAccount},
       {"TruncatedFrame", truncated, {"positions"}, 1, kNoAccount},
       {"OversizedFrame", oversized, {"orders"}, 1, kNoAccount},
-      // After ACCOUNTS the connect goes on with what arrived: the account
-      // and its metrics, no positions, no orders.
+      // After ACCOUNTS the connect goes on with what arrived, the account and
+      // its metrics; the status, which counts positions and orders, says that
+      // they never came.
       {"CollectionDroppedAfterAccounts",
        collection_dropped,
        {"status"},
-       0,
-       "Positions: 0\nOrders:    0\n",
-       kPaper,
-       true},
+       1,
+       "positions were not received from the broker\norders were not received from the broker\n"},
       {"ReopenedStreamBroken", second_oversized, {"status"}, 1, kNoAccount, kCashAccount},
       // Orders.
       {"Preview500",

@@ -11,6 +11,7 @@
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/case_mapping.hpp"
@@ -113,6 +114,9 @@ int close_by_code(CommandContext& context, const Position& position) {
 
 int run_close(CommandContext& context) {
   const std::string& symbol = context.cli.target;
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+    return kExitFailure;
+  }
   const auto found = positions_in(context.connection.state, symbol, context.cli.position_code);
   if (found.empty()) {
     context.err << (context.cli.position_code ? fmt::format("No open position {} in {}.\n",

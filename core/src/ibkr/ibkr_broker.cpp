@@ -209,7 +209,11 @@ Result<std::vector<Position>> IbkrBroker::fetch_positions() {
   if (!client) {
     return std::move(client).error();
   }
-  return fetch_account_positions(**client, active_account());
+  auto positions = fetch_account_positions(**client, active_account());
+  if (!positions) {
+    return BrokerError::io("positions were not received from the broker");
+  }
+  return std::move(*positions);
 }
 
 Result<std::vector<Order>> IbkrBroker::fetch_open_orders() {
@@ -217,7 +221,11 @@ Result<std::vector<Order>> IbkrBroker::fetch_open_orders() {
   if (!client) {
     return std::move(client).error();
   }
-  return fetch_all_open_orders(**client);
+  auto orders = fetch_all_open_orders(**client);
+  if (!orders) {
+    return BrokerError::io("orders were not received from the broker");
+  }
+  return std::move(*orders);
 }
 
 std::string IbkrBroker::broker_name() const {

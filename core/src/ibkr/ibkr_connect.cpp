@@ -126,11 +126,13 @@ Result<BrokerConnection> connect(const Config& config, const IbkrSettings& setti
                                            state.current_account->paper_money);
   }
 
-  if (auto positions = fetch_account_positions(*client, account); !positions.empty()) {
-    apply_event(state, event::Positions{account, std::move(positions)});
+  // An answered listing is applied also when empty: the state then knows
+  // there are none. A failed one leaves that part unknown.
+  if (auto positions = fetch_account_positions(*client, account)) {
+    apply_event(state, event::Positions{account, std::move(*positions)});
   }
-  if (auto orders = fetch_all_open_orders(*client); !orders.empty()) {
-    apply_event(state, event::Orders{account, std::move(orders)});
+  if (auto orders = fetch_all_open_orders(*client)) {
+    apply_event(state, event::Orders{account, std::move(*orders)});
   }
   if (auto metrics = fetch_account_summary(*client, account)) {
     apply_event(state, event::AccountMetrics{*metrics, account});

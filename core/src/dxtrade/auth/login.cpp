@@ -1,6 +1,7 @@
 #include "dxtrade/auth/login.hpp"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "dxtrade/auth/browser_headers.hpp"

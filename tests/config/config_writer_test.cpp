@@ -86,6 +86,8 @@ TEST(ConfigWriterTest, WrittenTextReadsBackAsTheSameConfig) {
                     -2147483647 - 1,     std::nullopt, std::nullopt};
   numbers.tui.refresh_ms = std::numeric_limits<std::int64_t>::max();
   numbers.account.allow_live = true;
+  numbers.tui.max_order_quantity = 0.1 + 0.2;
+  numbers.tui.max_order_notional = 1e300;
   for (const double value : {0.05, 0.1 + 0.2, 1.0, -0.0, 1e300, 1e-7, 123456789.125, -3.5,
                              std::numeric_limits<double>::infinity(), 5e-324}) {
     numbers.hotkeys.push_back({"k", "a", value, -value});

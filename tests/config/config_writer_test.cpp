@@ -14,7 +14,7 @@ TEST(ConfigWriterTest, WritesEveryFieldInDeclarationOrder) {
   Config config;
   config.broker = {BrokerType::Ibkr, "https://dx.example", "127.0.0.1:4002", 2001, "ann", "pw"};
   config.account = {"A\"1", false};
-  config.tui = {250, std::nullopt};
+  config.tui = {250, std::nullopt, std::nullopt, std::nullopt};
   config.hotkeys = default_hotkeys();
   config.theme = "dark";
   EXPECT_EQ(write_config_toml(config), R"(theme = "dark"

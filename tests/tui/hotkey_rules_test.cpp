@@ -96,8 +96,8 @@ TEST(HotkeyRulesTest, CloseHalfNeverSellsMoreThanHalfAndNeverTurnsTheSide) {
     std::optional<double> quantity;  // none: refused
     const char* side;
   } cases[] = {
-      {100, 50, "SELL"}, {3, 1, "SELL"}, {-7, 3, "BUY"}, {2.5, 1, "SELL"},
-      {1, std::nullopt, ""}, {-1, std::nullopt, ""},
+      {100, 50, "SELL"}, {3, 1, "SELL"},        {-7, 3, "BUY"},
+      {2.5, 1, "SELL"},  {1, std::nullopt, ""}, {-1, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     Fixture fixture(HotkeyAction::CloseHalf, std::nullopt);

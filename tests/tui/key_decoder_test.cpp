@@ -26,7 +26,9 @@ TEST(KeyDecoderTest, BytesBecomeTheChordsTheConfigurationWrites) {
     std::vector<Chord> chords;
   } cases[] = {
       {"!", {character_chord('!')}},
-      {"\x1b" "1", {alt(character_chord('1'))}},
+      {"\x1b"
+       "1",
+       {alt(character_chord('1'))}},
       {"\x0b", {ctrl_chord('k')}},
       {"\x01", {ctrl_chord('a')}},
       {"\x03", {ctrl_chord('c')}},
@@ -37,8 +39,9 @@ TEST(KeyDecoderTest, BytesBecomeTheChordsTheConfigurationWrites) {
       {"\x1b[A\x1b[B", {named_chord(NamedKey::Up), named_chord(NamedKey::Down)}},
       {"\x1bOA", {named_chord(NamedKey::Up)}},
       {"\x1b[Z", {named_chord(NamedKey::BackTab)}},
-      {"\t\r\x7f", {named_chord(NamedKey::Tab), named_chord(NamedKey::Enter),
-                    named_chord(NamedKey::Backspace)}},
+      {"\t\r\x7f",
+       {named_chord(NamedKey::Tab), named_chord(NamedKey::Enter),
+        named_chord(NamedKey::Backspace)}},
       {"jk", {character_chord('j'), character_chord('k')}},
       {"\xc3\xa9", {character_chord(U'é')}},
       {"\x1b\xc3\xa9", {alt(character_chord(U'é'))}},

@@ -21,7 +21,7 @@ struct CommandInfo {
 };
 
 // Top-level commands; `locate` stands for its three actions, listed apart.
-constexpr std::array<CommandInfo, 14> kCommands = {{
+constexpr std::array<CommandInfo, 16> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
@@ -37,6 +37,8 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
     {Command::Close, "close", "Close the position in a symbol"},
     {Command::History, "history", "Show today's orders (DXtrade)"},
     {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
+    {Command::Tui, "tui", "Show the account live in the terminal; hotkeys trade once armed"},
+    {Command::Watch, "watch", "Print the account's events and quotes as they arrive, one per line"},
 }};
 
 constexpr std::array<CommandInfo, 3> kLocateActions = {{
@@ -134,6 +136,14 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
       ->type_name("CODE");
   close.add_flag("--yes", cli.yes, "Close without asking");
   add_wait_option(close, wait_seconds);
+
+  auto& tui = *app.get_subcommand("tui");
+  tui.add_option("SYMBOL", cli.symbols, "Symbols for the watch list, beside the account's");
+  auto& watch = *app.get_subcommand("watch");
+  watch.add_option("SYMBOL", cli.symbols, "Symbols whose quotes to print, beside the account's");
+  watch.add_option("--for", cli.watch_seconds, "Stop after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 31536000.0));
 
   auto& locate = *app.get_subcommand("locate");
   locate.require_subcommand(1);

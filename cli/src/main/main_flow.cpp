@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "commands/history_command.hpp"
+#include "commands/live_commands.hpp"
 #include "commands/locate_commands.hpp"
 #include "commands/lookup_commands.hpp"
 #include "commands/order_commands.hpp"
@@ -49,8 +50,10 @@ constexpr CommandBody kCommandBodies[] = {
     run_locate_request,
     run_locate_accept,
     run_locate_decline,
+    run_tui,
+    run_watch,
 };
-static_assert(static_cast<std::size_t>(Command::LocateDecline) + 1 == std::size(kCommandBodies));
+static_assert(static_cast<std::size_t>(Command::Watch) + 1 == std::size(kCommandBodies));
 
 Journal open_journal(const BrokerConnection& connection) {
   auto path = default_journal_path();

@@ -41,6 +41,32 @@ const char* action_name(HotkeyAction action) {
   return "?";
 }
 
+const char* view_action_name(ViewAction action) {
+  switch (action) {
+    case ViewAction::MoveUp:
+      return "move up";
+    case ViewAction::MoveDown:
+      return "move down";
+    case ViewAction::NextPane:
+      return "next pane";
+    case ViewAction::PreviousPane:
+      return "previous pane";
+    case ViewAction::AddSymbol:
+      return "add symbol";
+    case ViewAction::Help:
+      return "keys";
+    case ViewAction::Arm:
+      return "arm or disarm";
+    case ViewAction::CancelLast:
+      return "cancel last";
+    case ViewAction::CancelAll:
+      return "cancel all";
+    case ViewAction::Quit:
+      break;
+  }
+  return "quit";
+}
+
 std::optional<ViewAction> view_action(const Chord& chord) {
   if (chord.key != NamedKey::None) {
     if (chord.ctrl || chord.alt || chord.shift) {
@@ -111,8 +137,8 @@ KeyBindings bind_hotkeys(const std::vector<HotkeyBinding>& bindings) {
   for (const HotkeyBinding& binding : bindings) {
     const ChordReading reading = read_chord(binding.key);
     if (const auto* why = std::get_if<std::string>(&reading)) {
-      bound.problems.push_back(fmt::format("Hotkey {} ({}) ignored: {}", binding.key,
-                                           binding.action, *why));
+      bound.problems.push_back(
+          fmt::format("Hotkey {} ({}) ignored: {}", binding.key, binding.action, *why));
       continue;
     }
     const Chord chord = std::get<Chord>(reading);
@@ -125,8 +151,9 @@ KeyBindings bind_hotkeys(const std::vector<HotkeyBinding>& bindings) {
       continue;
     }
     if (view_action(chord)) {
-      bound.problems.push_back(fmt::format("Hotkey {} ({}) ignored: {} is one of the view's own keys",
-                                           binding.key, binding.action, chord_text(chord)));
+      bound.problems.push_back(
+          fmt::format("Hotkey {} ({}) ignored: {} is one of the view's own keys", binding.key,
+                      binding.action, chord_text(chord)));
       continue;
     }
     if (const Hotkey* first = find_hotkey(bound, chord)) {
@@ -142,8 +169,8 @@ KeyBindings bind_hotkeys(const std::vector<HotkeyBinding>& bindings) {
       continue;
     }
     if (binding.price_offset && !std::isfinite(*binding.price_offset)) {
-      bound.problems.push_back(fmt::format("Hotkey {} ({}) ignored: its price_offset is not a number",
-                                           binding.key, binding.action));
+      bound.problems.push_back(fmt::format(
+          "Hotkey {} ({}) ignored: its price_offset is not a number", binding.key, binding.action));
       continue;
     }
     bound.hotkeys.push_back(

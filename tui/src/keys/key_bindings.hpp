@@ -38,6 +38,9 @@ struct Hotkey {
   std::optional<double> price_offset;
 };
 
+// "move up", "next pane", "arm", ... for the debug log.
+const char* view_action_name(ViewAction action);
+
 // The view's own action on this chord, if any.
 std::optional<ViewAction> view_action(const Chord& chord);
 

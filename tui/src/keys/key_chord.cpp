@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf8.hpp"
+
 namespace quorvane::tui {
 
 namespace {
@@ -46,41 +48,13 @@ constexpr std::array<std::pair<NamedKey, std::string_view>, 27> kKeyNames = {{
 constexpr std::string_view kShiftedSymbols = "~!@#$%^&*()_+{}|:\"<>?";
 
 std::string utf8(char32_t character) {
-  std::string text;
-  if (character < 0x80) {
-    text += static_cast<char>(character);
-  } else if (character < 0x800) {
-    text += static_cast<char>(0xC0 | (character >> 6));
-    text += static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    text += static_cast<char>(0xE0 | (character >> 12));
-    text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (character >> 18));
-    text += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return text;
+  return utf8_from_code_points(std::u32string_view(&character, 1));
 }
 
 // The one character of a UTF-8 text, or 0.
 char32_t single_character(std::string_view text) {
-  if (text.size() == 1) {
-    return static_cast<unsigned char>(text[0]);
-  }
-  char32_t value = 0;
-  const auto lead = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || text.size() != length) {
-    return 0;
-  }
-  value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  }
-  return value;
+  const std::u32string code_points = utf8_code_points(text);
+  return code_points.size() == 1 && code_points[0] != 0xFFFD ? code_points[0] : 0;
 }
 
 std::optional<NamedKey> key_named(std::string_view name) {
@@ -140,8 +114,8 @@ Chord character_chord(char32_t character) {
 
 Chord ctrl_chord(char letter) {
   return Chord{NamedKey::None,
-               static_cast<char32_t>(std::tolower(static_cast<unsigned char>(letter))), true,
-               false, false};
+               static_cast<char32_t>(std::tolower(static_cast<unsigned char>(letter))), true, false,
+               false};
 }
 
 Chord named_chord(NamedKey key) {
@@ -171,8 +145,8 @@ std::string chord_text(const Chord& chord) {
   if (chord.ctrl) {
     return text + utf8(c < 0x80 ? static_cast<char32_t>(std::toupper(static_cast<int>(c))) : c);
   }
-  if ((c >= 'A' && c <= 'Z') || (c < 0x80 && kShiftedSymbols.find(static_cast<char>(c)) !=
-                                                 std::string_view::npos)) {
+  if ((c >= 'A' && c <= 'Z') ||
+      (c < 0x80 && kShiftedSymbols.find(static_cast<char>(c)) != std::string_view::npos)) {
     text += "Shift+";
   }
   if (c == ' ') {

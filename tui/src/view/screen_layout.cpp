@@ -163,7 +163,7 @@ std::optional<double> order_filled(const Order& order) {
 }
 
 Row order_row(const BrokerState& state, const Order& order, std::int64_t now_ms) {
-  const std::string symbol = text_of(order.instrument);
+  const std::string symbol = order_symbol(order);
   const std::optional<std::int64_t> age =
       order.createdTime ? std::optional(now_ms - *order.createdTime) : std::nullopt;
   const std::string type = text_of(order.type);
@@ -266,7 +266,8 @@ int draw_metrics(Screen& screen, const BrokerState& state) {
       at = 1;
     }
     at = screen.put(row, at, item.label, Style::Plain);
-    at = screen.put(row, at + 1, figure, item.signed_figure ? sign_style(item.value) : Style::Plain);
+    at =
+        screen.put(row, at + 1, figure, item.signed_figure ? sign_style(item.value) : Style::Plain);
     at += 3;
   }
   return row + 1;
@@ -355,9 +356,9 @@ void draw_key_line(Screen& screen, const ViewModel& model) {
     return;
   }
   // As many as fit, the way out first.
-  constexpr std::string_view kKeys[] = {"q quit",      "? keys",
-                                        "Ctrl+A arm",  "Ctrl+U cancel last",
-                                        "/ watch",     "Ctrl+X twice: cancel all",
+  constexpr std::string_view kKeys[] = {"q quit",     "? keys",
+                                        "Ctrl+A arm", "Ctrl+U cancel last",
+                                        "/ watch",    "Ctrl+X twice: cancel all",
                                         "Tab pane"};
   int at = 1;
   for (const std::string_view keys : kKeys) {
@@ -401,9 +402,9 @@ void draw_help(Screen& screen, const ViewModel& model, int top, int bottom) {
 
 void draw_too_small(Screen& screen) {
   const ScreenSize size = screen.size();
-  const std::string text = fmt::format("Terminal too small ({}x{}): the view needs {}x{}",
-                                       size.columns, size.rows, kSmallestScreen.columns,
-                                       kSmallestScreen.rows);
+  const std::string text =
+      fmt::format("Terminal too small ({}x{}): the view needs {}x{}", size.columns, size.rows,
+                  kSmallestScreen.columns, kSmallestScreen.rows);
   const int at = std::max(0, (size.columns - static_cast<int>(text.size())) / 2);
   screen.put(size.rows / 2, at, text, Style::Warning);
 }
@@ -441,8 +442,8 @@ Screen lay_out(const BrokerState& state, const ViewModel& model, ScreenSize size
     watch.rows.push_back(watch_row(state, model, symbol, now_ms));
   }
   // Each pane has a title and a line of column names above its rows.
-  const std::array<int, 3> shares = share_rows(
-      bottom - top - 6, {positions.rows.size(), orders.rows.size(), watch.rows.size()});
+  const std::array<int, 3> shares =
+      share_rows(bottom - top - 6, {positions.rows.size(), orders.rows.size(), watch.rows.size()});
   int row = top;
   draw_pane(screen, model, positions, kPositionColumns, row, shares[0]);
   row += shares[0] + 2;

@@ -22,6 +22,16 @@ void add_message(ViewModel& model, std::int64_t time_ms, MessageKind kind, std::
   }
 }
 
+std::string order_symbol(const Order& order) {
+  if (order.instrument) {
+    return std::string(*order.instrument);
+  }
+  if (order.legs && !order.legs->empty()) {
+    return std::string(order.legs->front().instrument.value_or(""));
+  }
+  return "";
+}
+
 std::vector<const Order*> working_orders(const BrokerState& state) {
   std::vector<const Order*> working;
   for (const Order& order : state.orders) {
@@ -30,6 +40,31 @@ std::vector<const Order*> working_orders(const BrokerState& state) {
     }
   }
   return working;
+}
+
+namespace {
+
+void add_unique(std::vector<std::string>& symbols, const std::string& symbol) {
+  if (!symbol.empty() && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end()) {
+    symbols.push_back(symbol);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> watched_symbols(const BrokerState& state,
+                                         const std::vector<std::string>& asked) {
+  std::vector<std::string> symbols;
+  for (const std::string& symbol : asked) {
+    add_unique(symbols, symbol);
+  }
+  for (const Position& position : state.positions) {
+    add_unique(symbols, std::string(position.symbol.value_or("")));
+  }
+  for (const Order* order : working_orders(state)) {
+    add_unique(symbols, order_symbol(*order));
+  }
+  return symbols;
 }
 
 std::size_t pane_rows(const BrokerState& state, const ViewModel& model, Pane pane) {
@@ -56,7 +91,7 @@ std::string selected_symbol(const BrokerState& state, const ViewModel& model) {
     case Pane::Positions:
       return std::string(state.positions[model.selected].symbol.value_or(""));
     case Pane::Orders:
-      return std::string(working_orders(state)[model.selected]->instrument.value_or(""));
+      return order_symbol(*working_orders(state)[model.selected]);
     case Pane::Watch:
       break;
   }

@@ -46,6 +46,8 @@ struct ViewModel {
   std::deque<ViewMessage> messages;         // newest last
   std::optional<Prompt> prompt;
   bool help = false;
+  // When a first Ctrl+X was pressed; a second within a second cancels all.
+  std::optional<std::int64_t> cancel_all_pressed_ms;
   KeyBindings bindings;
 };
 
@@ -54,8 +56,16 @@ inline constexpr std::size_t kKeptMessages = 20;
 
 void add_message(ViewModel& model, std::int64_t time_ms, MessageKind kind, std::string text);
 
+// The symbol of an order: its instrument, else its first leg's (DXtrade).
+std::string order_symbol(const Order& order);
+
 // The orders of the state still working at the broker.
 std::vector<const Order*> working_orders(const BrokerState& state);
+
+// The symbols a live view watches: the ones asked for, then those of the
+// account's positions and working orders, each once.
+std::vector<std::string> watched_symbols(const BrokerState& state,
+                                         const std::vector<std::string>& asked);
 
 // The number of rows of a pane.
 std::size_t pane_rows(const BrokerState& state, const ViewModel& model, Pane pane);

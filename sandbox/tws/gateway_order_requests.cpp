@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "tws/gateway_fields.hpp"
 #include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
 
@@ -41,23 +42,6 @@ void skip_conditions(FieldReader& r) {
   if (count > 0) {
     r.skip(2);  // ignore regular trading hours, cancel order
   }
-}
-
-BrokerError unreadable(std::string_view request, std::string_view why) {
-  return BrokerError::config(fmt::format("{}: {}", request, why));
-}
-
-// The layout check every request ends with: all read, nothing left.
-Result<void> check_end(const FieldReader& r, std::string_view request, int server_version) {
-  if (!r.ok()) {
-    return unreadable(request, r.failure());
-  }
-  if (!r.at_end()) {
-    return unreadable(request, fmt::format("more fields than the {} a server version {} "
-                                           "request of this kind has",
-                                           r.fields_read(), server_version));
-  }
-  return {};
 }
 
 }  // namespace
@@ -163,7 +147,7 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   if (server_version >= version::kCmeTaggingFields) {
     r.skip(1);  // manual order indicator
   }
-  if (Result<void> complete = check_end(r, "placeOrder", server_version); !complete) {
+  if (Result<void> complete = check_request_end(r, "placeOrder", server_version); !complete) {
     return std::move(complete).error();
   }
   return order;
@@ -184,7 +168,7 @@ Result<CancelRequest> read_cancel_order(std::string_view payload, int server_ver
   if (server_version >= version::kCmeTaggingFields) {
     r.skip(2);  // external operator, manual order indicator
   }
-  if (Result<void> complete = check_end(r, "cancelOrder", server_version); !complete) {
+  if (Result<void> complete = check_request_end(r, "cancelOrder", server_version); !complete) {
     return std::move(complete).error();
   }
   return cancel;

@@ -27,4 +27,12 @@ Result<std::string> Broker::cancel_order(const std::string& account_id,
   return std::move(receipt->reply);
 }
 
+Result<void> Broker::subscribe_quotes(const std::vector<std::string>&) {
+  return BrokerError::config("Quotes are not offered for " + broker_name());
+}
+
+std::optional<std::string> Broker::quote_failure(const std::string&) const {
+  return std::nullopt;
+}
+
 }  // namespace quorvane

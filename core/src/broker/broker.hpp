@@ -51,6 +51,14 @@ class Broker {
   virtual Result<OrderPreview> preview_order(const OrderTicket& ticket) = 0;
   // Why the broker refused or rejected the order, when it said so.
   virtual std::optional<std::string> order_refusal(const std::string& order_id) const = 0;
+
+  // Starts the price stream of each symbol not already streaming; the prices
+  // arrive as PriceUpdate events on the connection's event stream, which
+  // must have been started. Fails only when nothing could be asked.
+  virtual Result<void> subscribe_quotes(const std::vector<std::string>& symbols);
+  // Why the broker has no prices for a subscribed symbol, when it said so
+  // (a symbol it does not know, or one without any data for the account).
+  virtual std::optional<std::string> quote_failure(const std::string& symbol) const;
 };
 
 }  // namespace quorvane

@@ -236,9 +236,23 @@ Result<void> IbkrBroker::decline_short_locate(const std::string&) {
   return short_locate_unsupported();
 }
 
+Result<void> IbkrBroker::subscribe_quotes(const std::vector<std::string>& symbols) {
+  auto client = this->client();
+  if (!client) {
+    return std::move(client).error();
+  }
+  return quotes_.subscribe(**client, symbols);
+}
+
+std::optional<std::string> IbkrBroker::quote_failure(const std::string& symbol) const {
+  return quotes_.failure(symbol);
+}
+
 void IbkrBroker::disconnect() {
   fmt::print(stderr, "[ibkr] disconnect: setting shutdown flag\n");
   shutdown_->store(true);
+  // Cancelled while the connection is still there.
+  quotes_.cancel_all();
   std::shared_ptr<tws::Client> dropped;
   {
     std::lock_guard lock(client_mutex_);

@@ -140,6 +140,14 @@ struct Quote {
   std::optional<double> last;
   std::optional<std::int64_t> time;
   std::string symbol;
+  std::optional<double> bid_size{};
+  std::optional<double> ask_size{};
+  std::optional<double> last_size{};
+  std::optional<double> volume{};  // of the day
+  std::optional<double> previous_close{};
+  // True when the broker shows delayed data for an account without a
+  // subscription; absent where the broker does not say.
+  std::optional<bool> delayed{};
   friend bool operator==(const Quote&, const Quote&) = default;
 };
 

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "time/new_york_day.hpp"
+
 namespace quorvane::sandbox::tws {
 namespace {
 
@@ -133,6 +135,21 @@ GatewayOrder read_order(const json& object) {
   return read_order_fields(object);
 }
 
+// A time of day alone ("09:45:12") falls on the current New York date, so
+// that a scenario's orders and fills are always of today.
+std::string on_today(const std::string& text, std::string_view zone_suffix) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+    return text;
+  }
+  auto day = current_new_york_day_window();
+  if (!day) {
+    throw ScenarioError(day.error().message());
+  }
+  std::string date = day->from_text.substr(0, 10);  // "2026-03-03"
+  std::erase(date, '-');
+  return date + " " + text + std::string(zone_suffix);
+}
+
 GatewayCompletedOrder read_completed_order(const json& object) {
   require_keys(object, "a completed order", order_keys({"completed_time", "completed_status"}));
   GatewayCompletedOrder completed;
@@ -141,6 +158,7 @@ GatewayCompletedOrder read_completed_order(const json& object) {
     completed.order.status = "Filled";
   }
   read_value(object, "completed_time", completed.completed_time);
+  completed.completed_time = on_today(completed.completed_time, " America/New_York");
   read_value(object, "completed_status", completed.completed_status);
   return completed;
 }
@@ -163,6 +181,7 @@ GatewayExecution read_execution(const json& object) {
   read_value(object, "cumulative", execution.cumulative);
   read_value(object, "average_price", execution.average_price);
   read_value(object, "time", execution.time);
+  execution.time = on_today(execution.time, " America/New_York");
   read_value(object, "order_ref", execution.order_ref);
   read_value(object, "commission", execution.commission);
   read_optional(object, "realized_pnl", execution.realized_pnl);

@@ -181,8 +181,10 @@ struct GatewayMarketData {
 
 // An order of the day that is no longer working.
 struct GatewayCompletedOrder {
-  GatewayOrder order;          // status: "Filled", "Cancelled" or "Inactive"
-  std::string completed_time;  // as TWS writes it, "20250425 10:15:02 America/New_York"
+  GatewayOrder order;  // status: "Filled", "Cancelled" or "Inactive"
+  // As TWS writes it, "20250425 10:15:02 America/New_York"; a time of day
+  // alone is today's.
+  std::string completed_time;
   std::string completed_status;
 };
 
@@ -199,7 +201,8 @@ struct GatewayExecution {
   double price = 0;
   double cumulative = 0;     // the order's shares filled so far; `shares` when 0
   double average_price = 0;  // `price` when 0
-  std::string time;          // "20250425 10:15:02"
+  // "20250425 10:15:02 America/New_York"; a time of day alone is today's
+  std::string time;
   std::string order_ref;
   double commission = 1.0;
   std::optional<double> realized_pnl;

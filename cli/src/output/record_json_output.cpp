@@ -175,6 +175,22 @@ void to_json(json& out, const Quote& quote) {
   add_present("delayed", quote.delayed);
 }
 
+void to_json(json& out, const Fill& fill) {
+  out = {
+      {"exec_id", fill.exec_id},
+      {"order_id", fill.order_id},
+      {"account", fill.account},
+      {"symbol", fill.symbol},
+      {"side", fill.side},
+      {"quantity", value_or_null(fill.quantity)},
+      {"price", value_or_null(fill.price)},
+      {"commission", value_or_null(fill.commission)},
+      {"commission_currency", fill.commission_currency},
+      {"realized_pnl", value_or_null(fill.realized_pnl)},
+      {"time", value_or_null(fill.time)},
+  };
+}
+
 void to_json(json& out, const SymbolMatch& match) {
   out = {
       {"id", value_or_null(match.id)},

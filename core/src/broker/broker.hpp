@@ -59,6 +59,13 @@ class Broker {
   // Why the broker has no prices for a subscribed symbol, when it said so
   // (a symbol it does not know, or one without any data for the account).
   virtual std::optional<std::string> quote_failure(const std::string& symbol) const;
+
+  // The orders of the day that are no longer working (filled, cancelled,
+  // rejected) from `from_ms` on, in the order they finished. Brokers that
+  // push their history answer request_order_history instead.
+  virtual Result<std::vector<Order>> fetch_finished_orders(std::int64_t from_ms);
+  // The account's executions from `from_ms` on, in time order.
+  virtual Result<std::vector<Fill>> fetch_fills(std::int64_t from_ms);
 };
 
 }  // namespace quorvane

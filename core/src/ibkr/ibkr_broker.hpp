@@ -47,6 +47,8 @@ class IbkrBroker final : public Broker {
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
   Result<void> subscribe_quotes(const std::vector<std::string>& symbols) override;
   std::optional<std::string> quote_failure(const std::string& symbol) const override;
+  Result<std::vector<Order>> fetch_finished_orders(std::int64_t from_ms) override;
+  Result<std::vector<Fill>> fetch_fills(std::int64_t from_ms) override;
 
   // The connected client, or "IBKR client disconnected" once disconnect ran.
   Result<std::shared_ptr<tws::Client>> client() const;

@@ -151,6 +151,22 @@ struct Quote {
   friend bool operator==(const Quote&, const Quote&) = default;
 };
 
+// One execution of an order, with what its commission report said.
+struct Fill {
+  std::string exec_id;
+  std::string order_id;
+  std::string account;
+  std::string symbol;
+  std::string side;  // "BUY" or "SELL"
+  std::optional<double> quantity;
+  std::optional<double> price;
+  std::optional<double> commission;
+  std::string commission_currency;
+  std::optional<double> realized_pnl;
+  std::optional<std::int64_t> time;  // epoch milliseconds
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+
 struct SymbolMatch {
   std::optional<std::string> id;
   std::optional<std::string> name;

@@ -236,6 +236,20 @@ TEST(LookupsCli, QuoteJsonHasNullForASymbolWithoutQuote) {
   EXPECT_NE(run.err.find("\nNOPE  no quote within 0.25 s\n"), std::string::npos) << run.err;
 }
 
+TEST(LookupsCli, FillsAreRefusedOnDxTrade) {
+  auto sandbox = SandboxProcess::start(json::object());
+  ASSERT_TRUE(sandbox);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"fills"}, std::vector<std::string>{"fills", "--json"}}) {
+    const ProcessResult run = run_command(*sandbox, words);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("\nFills are offered on Interactive Brokers only.\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(LookupsCli, ReportsJsonDocumentsCarryTheSnapshot) {
   auto sandbox = SandboxProcess::start(json::object());
   ASSERT_TRUE(sandbox);

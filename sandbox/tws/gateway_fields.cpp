@@ -30,6 +30,20 @@ Result<void> check_request_end(const ::tws::FieldReader& r, std::string_view req
   return {};
 }
 
+GatewayContract read_request_contract(::tws::FieldReader& r) {
+  GatewayContract c;
+  c.con_id = r.read_int();
+  c.symbol = r.read_string();
+  c.sec_type = r.read_string();
+  r.skip(4);  // last trade date, strike, right, multiplier
+  c.exchange = r.read_string();
+  r.skip(1);  // primary exchange
+  c.currency = r.read_string();
+  c.local_symbol = r.read_string();
+  c.trading_class = r.read_string();
+  return c;
+}
+
 bool is_working(const GatewayOrder& order) {
   return order.status != "Filled" && order.status != "Cancelled" && order.status != "Inactive";
 }

@@ -27,6 +27,11 @@ int field_int(const std::vector<std::string>& fields, std::size_t index, int fal
 Result<void> check_request_end(const ::tws::FieldReader& r, std::string_view request,
                                int server_version);
 
+// The contract fields a market-data or order request starts with: contract
+// id through trading class, with expiry, strike, right, multiplier and
+// primary exchange only counted.
+GatewayContract read_request_contract(::tws::FieldReader& r);
+
 // Not yet filled, cancelled or rejected.
 bool is_working(const GatewayOrder& order);
 

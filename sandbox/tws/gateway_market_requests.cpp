@@ -55,17 +55,8 @@ Result<MarketDataRequest> read_market_data(std::string_view payload, int server_
   FieldReader r = open_request(payload, kMarketDataVersion, "reqMktData");
   MarketDataRequest request;
   request.ticker_id = r.read_int();
-  GatewayContract& c = request.contract;
-  c.con_id = r.read_int();
-  c.symbol = r.read_string();
-  c.sec_type = r.read_string();
-  r.skip(4);  // last trade date, strike, right, multiplier
-  c.exchange = r.read_string();
-  r.skip(1);  // primary exchange
-  c.currency = r.read_string();
-  c.local_symbol = r.read_string();
-  c.trading_class = r.read_string();
-  if (c.sec_type == "BAG") {
+  request.contract = read_request_contract(r);
+  if (request.contract.sec_type == "BAG") {
     const int legs = r.read_int();
     for (int i = 0; i < legs && r.ok(); ++i) {
       r.skip(4);  // contract id, ratio, action, exchange

@@ -51,16 +51,8 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   PlacedOrder order;
   r.skip(1);  // message id
   order.order_id = r.read_int();
-  GatewayContract& c = order.contract;
-  c.con_id = r.read_int();
-  c.symbol = r.read_string();
-  c.sec_type = r.read_string();
-  r.skip(4);  // last trade date, strike, right, multiplier
-  c.exchange = r.read_string();
-  r.skip(1);  // primary exchange
-  c.currency = r.read_string();
-  c.local_symbol = r.read_string();
-  c.trading_class = r.read_string();
+  order.contract = read_request_contract(r);
+  const GatewayContract& c = order.contract;
   r.skip(2);  // security id type and id
   order.action = r.read_string();
   order.quantity = r.read_decimal().value_or(0);

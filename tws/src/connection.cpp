@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "requests.hpp"
+#include "overloaded.hpp"
 #include "tws/decoder.hpp"
 #include "tws/server_versions.hpp"
 
@@ -25,13 +26,6 @@ std::chrono::milliseconds remaining(detail::Clock::time_point deadline) {
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - detail::Clock::now());
   return std::max(left, std::chrono::milliseconds(0));
 }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 

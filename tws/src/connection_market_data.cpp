@@ -6,6 +6,7 @@
 
 #include "connection.hpp"
 #include "market_data_requests.hpp"
+#include "overloaded.hpp"
 
 namespace tws {
 namespace {
@@ -14,13 +15,6 @@ Error gateway_error(const Notice& notice) {
   return Error{ErrorKind::Gateway,
                "TWS error " + std::to_string(notice.code) + ": " + notice.message, notice.code};
 }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 

@@ -55,9 +55,11 @@ constexpr std::chrono::milliseconds kFailureCheck{100};
 // Once every symbol has a price: how long the rest of a first burst (bid,
 // ask and last come as separate ticks) may take to arrive. Not scaled.
 constexpr std::chrono::milliseconds kRestOfFirstTicks{200};
-// Then the sizes, volume and times that come in the same burst, already on
-// their way. Not scaled.
-constexpr std::chrono::milliseconds kSameBurst{20};
+// Then the sizes, volume and times of the same burst: taken while they keep
+// coming less than a gap apart, for a bounded time on a busy stream. Not
+// scaled.
+constexpr std::chrono::milliseconds kSameBurstGap{1};
+constexpr std::chrono::milliseconds kSameBurstMost{20};
 
 // Why the broker has no prices for the symbol, as the user reads it.
 std::optional<std::string> failure_text(const Broker& broker, const std::string& symbol) {
@@ -165,7 +167,15 @@ int run_quote(CommandContext& context) {
                !has_price(quote_of(connection.state, symbol));
       });
     });
-    follow(std::min(deadline, EventFollower::Clock::now() + kSameBurst), [] { return false; });
+    const auto burst_end = std::min(deadline, EventFollower::Clock::now() + kSameBurstMost);
+    for (bool more = true; more && EventFollower::Clock::now() < burst_end;) {
+      more = false;
+      follower->follow_until(std::min(burst_end, EventFollower::Clock::now() + kSameBurstGap),
+                             [&](const BrokerEvent&, const BrokerState&) {
+                               more = true;
+                               return false;
+                             });
+    }
   }
 
   if (context.cli.json) {

@@ -37,7 +37,7 @@ json accounts_document(const BrokerState& state) {
 
 int run_status(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(status_document(context.connection.state), context.out);
+    context.output.write_document(status_document(context.connection.state));
   } else {
     print_status(context.connection.state, context.out);
   }
@@ -46,7 +46,7 @@ int run_status(CommandContext& context) {
 
 int run_positions(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(context.connection.state.positions, context.out);
+    context.output.write_document(context.connection.state.positions);
   } else {
     print_positions(context.connection.state, context.out);
   }
@@ -55,7 +55,7 @@ int run_positions(CommandContext& context) {
 
 int run_orders(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(context.connection.state.orders, context.out);
+    context.output.write_document(context.connection.state.orders);
   } else {
     print_orders(context.connection.state, context.out);
   }
@@ -64,7 +64,7 @@ int run_orders(CommandContext& context) {
 
 int run_accounts(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(accounts_document(context.connection.state), context.out);
+    context.output.write_document(accounts_document(context.connection.state));
   } else {
     print_accounts(context.connection.state, context.out);
   }

@@ -148,10 +148,22 @@ TEST_F(InstallTest, InstalledClientUsesTheKeyringHelperUnderLibexec) {
   for (const char* installed :
        {"bin/quorvane-cli", "libexec/quorvane/quorvane-keyring", "share/man/man1/quorvane-cli.1.gz",
         "share/bash-completion/completions/quorvane-cli",
-        "share/zsh/vendor-completions/_quorvane-cli"}) {
+        "share/zsh/vendor-completions/_quorvane-cli",
+        "share/doc/quorvane-cli/config.example.toml"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(root / installed)) << installed;
   }
   ASSERT_FALSE(std::filesystem::exists(root / "bin" / "quorvane-keyring"));
+
+  // Without a configuration the hint names the example that was installed.
+  const ProcessResult unconfigured =
+      run_process((root / "bin" / "quorvane-cli").string(),
+                  {"--config", (root / "none.toml").string(), "status"});
+  EXPECT_EQ(unconfigured.exit_status, 1);
+  const auto example =
+      std::filesystem::canonical(root / "share" / "doc" / "quorvane-cli" / "config.example.toml");
+  EXPECT_NE(unconfigured.err.find(fmt::format(". Copy {} to ", example.string())),
+            std::string::npos)
+      << unconfigured.err;
 
   const auto sandbox = SandboxProcess::start(nlohmann::json::object());
   ASSERT_TRUE(sandbox);

@@ -135,6 +135,47 @@ TEST_F(InstallTest, ManPageAndCompletionsNameEveryCommandOptionAndValueOfTheHelp
   }
 }
 
+// What the bash completion offers for each command line (the last word is
+// the one being completed), one reply per line, sorted, in a folder that
+// holds config.toml and other.txt.
+TEST_F(InstallTest, BashCompletionTakesConfigWithEqualsAndAfterTheCommand) {
+  std::ofstream(folder_ / "config.toml") << "";
+  std::ofstream(folder_ / "other.txt") << "";
+  const std::string script = R"(source "$1"; cd "$2"
+offer() {
+  COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=()
+  _quorvane_cli
+  printf '%s\n' "${COMPREPLY[@]}" | sort | grep . | paste -sd ' '
+})";
+  const struct {
+    std::vector<std::string> words;
+    std::string replies;
+  } cases[] = {
+      // Bash cuts "--config=co" at the "=".
+      {{"--config", "=", "co"}, "config.toml"},
+      {{"--config", "="}, "config.toml other.txt"},
+      // Unless COMP_WORDBREAKS lacks it.
+      {{"--config=co"}, "--config=config.toml"},
+      {{"--config", "=", "config.toml", "st"}, "status"},
+      {{"status", "-c"}, "-c"},
+      {{"status", "--c"}, "--config"},
+      {{"buy", "AAPL", "1", "-c", "ot"}, "other.txt"},
+  };
+  for (const auto& c : cases) {
+    std::string calls = script + "\noffer quorvane-cli";
+    for (const std::string& word : c.words) {
+      calls += " '" + word + "'";
+    }
+    const ProcessResult run = run_process(
+        "/bin/bash",
+        {"-c", calls, "bash",
+         (std::filesystem::path(QUORVANE_SOURCE_DIR) / "cli" / "completions" / "quorvane-cli.bash")
+             .string(),
+         folder_.string()});
+    EXPECT_EQ(run.out, c.replies + "\n") << ::testing::PrintToString(c.words) << run.err;
+  }
+}
+
 // The installed client has no helper beside it, only the one under
 // libexec; moving the credentials into the store and logging in with them
 // shows that it found and ran that one.

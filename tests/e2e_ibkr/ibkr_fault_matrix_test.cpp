@@ -105,12 +105,13 @@ const std::vector<FaultRow>& rows() {
        connect_failed("the gateway closed the connection before the API session started: failed "
                       "to fill whole buffer (gateway error 326: Unable to connect as the client id "
                       "is already in use. Retry with a unique client id.)")},
-      // The snapshot requests. A snapshot request that fails leaves that part out with a line on
-      // standard error; the connect goes on.
+      // The snapshot requests. A snapshot request that fails leaves that part unknown with a line
+      // on standard error; the connect goes on, and a report that needs the part says it never
+      // came.
       {"RequestsSilent",
        R"({"stop_answering": "requests"})",
        {"status"},
-       0,
+       1,
        "[ibkr] failed to fetch positions: "},
       {"PositionsClosed", R"({"drop_during": "positions"})", {"status"}, 1, "Connection failed: "},
       {"PositionsReset",
@@ -296,9 +297,13 @@ TEST_P(IbkrFaultMatrix, WritesOneJsonDocumentWithTheSameStatus) {
   }
   EXPECT_TRUE(document.contains("outcome")) << run.out;
   if (!row.outcome_line) {
+    // The row's text is the error line, unless it is a diagnostic line
+    // ("[ibkr] …") before it.
     const std::string error = document.value("error", "");
-    EXPECT_TRUE(error.starts_with(with_port(row.error, sandbox->tws_port()))) << run.out;
-    EXPECT_NE(run.err.find(error + "\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(row.error.starts_with("[") ||
+                error.starts_with(with_port(row.error, sandbox->tws_port())))
+        << run.out;
+    EXPECT_NE(run.err.find("\n" + error + "\n"), std::string::npos) << run.err;
   }
 }
 

@@ -31,12 +31,15 @@ int exit_status_of(OrderOutcome outcome) {
 
 }  // namespace
 
-ConfirmationRequest confirmation_request(const CommandContext& context, std::string word,
+TradingAccount trading_account(const CommandContext& context) {
+  return trading_account(context.connection.state, *context.connection.broker);
+}
+
+ConfirmationRequest confirmation_request(const CommandContext& context,
+                                         const TradingAccount& account, std::string word,
                                          std::string word_name) {
-  const BrokerState& state = context.connection.state;
-  return ConfirmationRequest{context.cli.yes,        ::isatty(STDIN_FILENO) == 1,
-                             is_live_account(state), current_account_id(state).value_or("?"),
-                             std::move(word),        std::move(word_name)};
+  return ConfirmationRequest{context.cli.yes, ::isatty(STDIN_FILENO) == 1, account.live, account.id,
+                             std::move(word), std::move(word_name)};
 }
 
 std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,
@@ -88,8 +91,10 @@ bool confirmed(CommandContext& context, const ConfirmationRequest& request,
 
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters) {
-  context.err << terminal_text(order_summary(ticket, context.connection.state)) << '\n';
-  if (!confirmed(context, confirmation_request(context, ticket.symbol, "symbol"), parameters)) {
+  const TradingAccount account = trading_account(context);
+  context.err << terminal_text(order_summary(ticket, account)) << '\n';
+  if (!confirmed(context, confirmation_request(context, account, ticket.symbol, "symbol"),
+                 parameters)) {
     return kExitFailure;
   }
   JournalEntry entry{action, parameters, std::nullopt, std::nullopt, std::nullopt, "sending"};
@@ -114,8 +119,9 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
     acknowledgement = await_acknowledgement(*follower, *context.connection.broker, *receipt,
                                             EventFollower::Clock::now() + wait);
   }
-  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait),
-               acknowledgement_json(acknowledgement, *receipt));
+  nlohmann::json document = acknowledgement_json(acknowledgement, *receipt);
+  document["account"] = account.id;
+  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait), document);
   entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
   entry.reply = receipt->reply;
   entry.error = acknowledgement.reason;

@@ -164,7 +164,17 @@ TEST(LookupsCli, BrokerTextReachesTheTerminalWithItsControlsEscaped) {
   const ProcessResult refused_json = run_command(*sandbox, {"--json", "buy", "AAPL", "1", "--yes"});
   EXPECT_NE(json::parse(refused_json.out).at("error").get<std::string>().find(hostile),
             std::string::npos);
-  for (const ProcessResult* run : {&details, &refused, &as_json, &refused_json}) {
+  // The platform's answer to the account switch, in its always-written line
+  // and in the connect failure.
+  dxtrade["http_faults"] = {{"account_switch", {{"status", 500}, {"body", hostile}}}};
+  auto switch_refused = SandboxProcess::start({{"dxtrade", dxtrade}});
+  ASSERT_TRUE(switch_refused);
+  const ProcessResult unswitched = run_command(*switch_refused, {"status"});
+  EXPECT_EQ(unswitched.exit_status, 1) << unswitched.err;
+  EXPECT_NE(unswitched.err.find("[auth] switch_account got 500 for account DXP-1001: " + shown),
+            std::string::npos)
+      << unswitched.err;
+  for (const ProcessResult* run : {&details, &refused, &as_json, &refused_json, &unswitched}) {
     EXPECT_FALSE(has_raw_control(run->out)) << run->out;
     EXPECT_FALSE(has_raw_control(run->err)) << run->err;
   }

@@ -87,7 +87,7 @@ bool sends_action(Command command) {
 int run_command(const Cli& cli, RunOutput& output) {
   const std::string not_run = sends_action(cli.command) ? "not-sent" : "failed";
   const std::unique_ptr<CredentialStore> store = make_system_credential_store();
-  auto config = load_config(cli.config, *store);
+  auto config = load_config(cli.config, *store, std::cerr);
   if (!config) {
     output.fail(fmt::format("Error loading config: {}", config.error().display()), not_run);
     return kExitFailure;

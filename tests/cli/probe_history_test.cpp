@@ -186,6 +186,7 @@ class HistoryBroker final : public Broker {
   std::optional<std::string> order_refusal(const std::string&) const override {
     return std::nullopt;
   }
+  std::optional<std::string> trading_account() const override { return "DXP-1001"; }
 
   std::vector<std::pair<std::int64_t, std::int64_t>> requests;
 
@@ -226,7 +227,8 @@ ProbeRun run_probe(Result<void> answer, Result<void> stream_start = {}) {
       })};
   std::ostringstream out;
   std::ostringstream err;
-  run.status = run_probe_history(connection, ProbeSettings{200ms}, out, err);
+  RunOutput output(out, err, false);
+  run.status = run_probe_history(connection, ProbeSettings{200ms}, output);
   run.out = out.str();
   run.err = err.str();
   return run;

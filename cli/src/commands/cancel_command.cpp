@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "commands/command_waits.hpp"
 #include "commands/order_acknowledgement.hpp"
@@ -13,6 +12,7 @@
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -25,11 +25,12 @@ const Order* snapshot_order(const BrokerState& state, const std::string& id) {
   return found == state.orders.end() ? nullptr : &*found;
 }
 
-std::string cancel_summary(const BrokerState& state, const std::string& id) {
+std::string cancel_summary(const BrokerState& state, const std::string& id,
+                           const TradingAccount& account) {
   const Order* known = snapshot_order(state, id);
   return fmt::format("Cancel order {}{}, {}", id,
                      known ? fmt::format(" ({})", order_description(*known)) : std::string(),
-                     account_text(state));
+                     account_text(account));
 }
 
 struct CancelVerdict {
@@ -65,13 +66,14 @@ CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>
 int run_cancel(CommandContext& context) {
   const std::string& order_id = context.cli.target;
   const BrokerState& state = context.connection.state;
-  context.err << cancel_summary(state, order_id) << '\n';
-  if (!confirm_sending(confirmation_request(context, order_id, "order id"), std::cin,
-                       context.err)) {
-    return kExitFailure;
-  }
+  const TradingAccount account = trading_account(context);
+  context.err << terminal_text(cancel_summary(state, order_id, account)) << '\n';
   JournalEntry entry{"cancel", {{"order_id", order_id}}, order_id, std::nullopt, std::nullopt,
                      "sending"};
+  if (!confirmed(context, confirmation_request(context, account, order_id, "order id"),
+                 entry.parameters)) {
+    return kExitFailure;
+  }
   auto follower = follow_before_sending(context, "Cancel", entry);
   if (!follower) {
     return kExitFailure;
@@ -79,10 +81,9 @@ int run_cancel(CommandContext& context) {
   context.journal.append(entry);
   // DXtrade cancels an order chain of the given account; Interactive Brokers
   // needs the order id alone.
-  const std::string account = context.config.broker.broker_type == BrokerType::DxTrade
-                                  ? current_account_id(state).value_or("")
-                                  : std::string();
-  auto receipt = context.connection.broker->request_cancel(account, order_id);
+  const std::string cancelled_for =
+      context.config.broker.broker_type == BrokerType::DxTrade ? account.id : std::string();
+  auto receipt = context.connection.broker->request_cancel(cancelled_for, order_id);
   if (!receipt) {
     return report_send_failure(context, entry,
                                {fmt::format("Order {} not cancelled", order_id),
@@ -105,6 +106,7 @@ int run_cancel(CommandContext& context) {
   }();
   entry.outcome = verdict.outcome;
   const nlohmann::json document = {
+      {"account", account.id},
       {"order_id", order_id},
       {"status", ended ? nlohmann::json(ended->status.value_or("")) : nlohmann::json(nullptr)},
       {"reply", receipt->reply},

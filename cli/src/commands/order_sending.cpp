@@ -9,6 +9,7 @@
 #include "commands/order_output.hpp"
 #include "main/exit_status.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -30,12 +31,15 @@ int exit_status_of(OrderOutcome outcome) {
 
 }  // namespace
 
-ConfirmationRequest confirmation_request(const CommandContext& context, std::string word,
+TradingAccount trading_account(const CommandContext& context) {
+  return trading_account(context.connection.state, *context.connection.broker);
+}
+
+ConfirmationRequest confirmation_request(const CommandContext& context,
+                                         const TradingAccount& account, std::string word,
                                          std::string word_name) {
-  const BrokerState& state = context.connection.state;
-  return ConfirmationRequest{context.cli.yes,        ::isatty(STDIN_FILENO) == 1,
-                             is_live_account(state), current_account_id(state).value_or("?"),
-                             std::move(word),        std::move(word_name)};
+  return ConfirmationRequest{context.cli.yes, ::isatty(STDIN_FILENO) == 1, account.live, account.id,
+                             std::move(word), std::move(word_name)};
 }
 
 std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,
@@ -45,7 +49,8 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
     return std::move(*follower);
   }
   const std::string error = follower.error().display();
-  context.err << fmt::format("{} not sent: {}\n", what, error);
+  context.output.fail(fmt::format("{} not sent: {}", what, error), "not-sent",
+                      {{"request", entry.parameters}});
   JournalEntry not_sent = entry;
   not_sent.error = error;
   not_sent.outcome = "not-sent";
@@ -56,28 +61,40 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
 int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
                         const BrokerError& error) {
   entry.error = error.display();
-  if (error.unanswered()) {
-    entry.outcome = outcome_name(OrderOutcome::Unknown);
-    context.err << fmt::format("{}: {}. {}\n", text.unanswered, *entry.error, text.advice);
-  } else {
-    entry.outcome = "refused";
-    context.err << fmt::format("{}: {}\n", text.refused, *entry.error);
-  }
+  entry.outcome = error.unanswered() ? outcome_name(OrderOutcome::Unknown) : "refused";
+  context.output.fail(error.unanswered()
+                          ? fmt::format("{}: {}. {}", text.unanswered, *entry.error, text.advice)
+                          : fmt::format("{}: {}", text.refused, *entry.error),
+                      entry.outcome, {{"request", entry.parameters}});
   context.journal.append(entry);
   return error.unanswered() ? kExitOutcomeUnknown : kExitFailure;
 }
 
 void print_result(CommandContext& context, const std::string& line,
                   const nlohmann::json& document) {
-  context.out << (context.cli.json ? document.dump() : line) << '\n';
+  if (context.output.json()) {
+    context.output.write_document(document);
+  } else {
+    context.out << terminal_text(line) << '\n';
+  }
   context.out.flush();
+}
+
+bool confirmed(CommandContext& context, const ConfirmationRequest& request,
+               const nlohmann::json& parameters) {
+  if (confirm_sending(request, std::cin, context.err)) {
+    return true;
+  }
+  context.output.note_failure(refusal_line(request), "not-sent", {{"request", parameters}});
+  return false;
 }
 
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters) {
-  context.err << order_summary(ticket, context.connection.state) << '\n';
-  if (!confirm_sending(confirmation_request(context, ticket.symbol, "symbol"), std::cin,
-                       context.err)) {
+  const TradingAccount account = trading_account(context);
+  context.err << terminal_text(order_summary(ticket, account)) << '\n';
+  if (!confirmed(context, confirmation_request(context, account, ticket.symbol, "symbol"),
+                 parameters)) {
     return kExitFailure;
   }
   JournalEntry entry{action, parameters, std::nullopt, std::nullopt, std::nullopt, "sending"};
@@ -102,8 +119,9 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
     acknowledgement = await_acknowledgement(*follower, *context.connection.broker, *receipt,
                                             EventFollower::Clock::now() + wait);
   }
-  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait),
-               acknowledgement_json(acknowledgement, *receipt));
+  nlohmann::json document = acknowledgement_json(acknowledgement, *receipt);
+  document["account"] = account.id;
+  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait), document);
   entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
   entry.reply = receipt->reply;
   entry.error = acknowledgement.reason;

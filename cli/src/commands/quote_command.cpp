@@ -12,6 +12,7 @@
 #include "output/record_json_output.hpp"
 #include "output/text_columns.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -64,7 +65,7 @@ constexpr std::chrono::milliseconds kSameBurstMost{20};
 // Why the broker has no prices for the symbol, as the user reads it.
 std::optional<std::string> failure_text(const Broker& broker, const std::string& symbol) {
   if (auto failure = broker.quote_failure(symbol)) {
-    return fmt::format("no market data for {}: {}", symbol, *failure);
+    return fmt::format("no market data for {}: {}", terminal_text(symbol), terminal_text(*failure));
   }
   return std::nullopt;
 }
@@ -74,11 +75,11 @@ void print_quotes(const std::vector<std::string>& symbols, const BrokerConnectio
   const BrokerState& state = connection.state;
   std::size_t width = 0;
   for (const std::string& symbol : symbols) {
-    width = std::max(width, char_count(symbol));
+    width = std::max(width, char_count(terminal_text(symbol)));
   }
   std::string text;
   for (const std::string& symbol : symbols) {
-    text += align_left(symbol, width) + "  ";
+    text += align_left(terminal_text(symbol), width) + "  ";
     const Quote* quote = quote_of(state, symbol);
     if (!has_price(quote)) {
       const auto failure = failure_text(*connection.broker, symbol);
@@ -104,30 +105,30 @@ void write_quotes_json(const std::vector<std::string>& symbols, const BrokerConn
     }
     quotes.push_back(nlohmann::json(nullptr));
     const auto failure = failure_text(*connection.broker, symbol);
-    context.err << (failure
-                        ? *failure + "\n"
-                        : fmt::format("{}  no quote within {}\n", symbol, seconds_text(window)));
+    context.err << (failure ? *failure + "\n"
+                            : fmt::format("{}  no quote within {}\n", terminal_text(symbol),
+                                          seconds_text(window)));
   }
-  write_json_document(quotes, context.out);
+  context.output.write_document(quotes);
 }
 
 }  // namespace
 
 int run_quote(CommandContext& context) {
   BrokerConnection& connection = context.connection;
-  const auto waits = command_waits_or_report(context.err);
+  const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
   }
   // The stream runs before the subscription: a broker that streams prices
   // on it hands them over from the first.
-  auto follower = start_following(connection, context.err);
+  auto follower = start_following(connection, context.output);
   if (!follower) {
     return kExitFailure;
   }
   const std::vector<std::string>& symbols = context.cli.symbols;
   if (auto subscribed = connection.broker->subscribe_quotes(symbols); !subscribed) {
-    context.err << fmt::format("Subscription failed: {}\n", subscribed.error().display());
+    context.output.fail(fmt::format("Subscription failed: {}", subscribed.error().display()));
     return kExitFailure;
   }
   // A quote counts once the broker pushed a price after the subscription;

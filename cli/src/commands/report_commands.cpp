@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "main/reports.hpp"
 #include "models/json_or_null.hpp"
@@ -35,9 +36,16 @@ json accounts_document(const BrokerState& state) {
 
 }  // namespace
 
+// The status shows the metrics and counts both lists: a count of a list
+// that never arrived would read as none.
 int run_status(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state,
+                             {AccountPart::Metrics, AccountPart::Positions, AccountPart::Orders},
+                             context.output)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
-    write_json_document(status_document(context.connection.state), context.out);
+    context.output.write_document(status_document(context.connection.state));
   } else {
     print_status(context.connection.state, context.out);
   }
@@ -45,8 +53,11 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
-    write_json_document(context.connection.state.positions, context.out);
+    context.output.write_document(context.connection.state.positions);
   } else {
     print_positions(context.connection.state, context.out);
   }
@@ -54,8 +65,11 @@ int run_positions(CommandContext& context) {
 }
 
 int run_orders(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.output)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
-    write_json_document(context.connection.state.orders, context.out);
+    context.output.write_document(context.connection.state.orders);
   } else {
     print_orders(context.connection.state, context.out);
   }
@@ -64,7 +78,7 @@ int run_orders(CommandContext& context) {
 
 int run_accounts(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(accounts_document(context.connection.state), context.out);
+    context.output.write_document(accounts_document(context.connection.state));
   } else {
     print_accounts(context.connection.state, context.out);
   }

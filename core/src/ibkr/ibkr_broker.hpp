@@ -45,6 +45,7 @@ class IbkrBroker final : public Broker {
                                        const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
+  std::optional<std::string> trading_account() const override;
   Result<void> subscribe_quotes(const std::vector<std::string>& symbols) override;
   std::optional<std::string> quote_failure(const std::string& symbol) const override;
   Result<std::vector<Order>> fetch_finished_orders(std::int64_t from_ms) override;

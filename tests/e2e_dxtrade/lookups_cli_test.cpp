@@ -310,13 +310,20 @@ TEST(LookupsCli, QuoteJsonHasNullForASymbolWithoutQuote) {
 TEST(LookupsCli, FillsAreRefusedOnDxTrade) {
   auto sandbox = SandboxProcess::start(json::object());
   ASSERT_TRUE(sandbox);
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"fills"}, std::vector<std::string>{"fills", "--json"}}) {
-    const ProcessResult run = run_command(*sandbox, words);
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"fills"}, ""},
+      {{"fills", "--json"},
+       R"({"error":"Fills are offered on Interactive Brokers only.","outcome":"failed"})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = run_command(*sandbox, c.words);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("\nFills are offered on Interactive Brokers only.\n"),
-              std::string::npos)
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find("\nFills are offered on Interactive Brokers only.\n"), std::string::npos)
         << run.err;
   }
 }

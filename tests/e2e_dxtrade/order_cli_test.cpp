@@ -148,6 +148,28 @@ TEST(OrderCliTest, SummaryLineComesBeforeAnythingIsSent) {
   EXPECT_EQ(body.at("timeInForce"), "GTC");
 }
 
+// The summary shows each figure as a plain decimal, and the order carries the
+// same figure; what cannot be sent exactly is refused before the summary.
+TEST(OrderCliTest, FiguresGoOutExactlyAsTheSummaryShowsThem) {
+  const auto result =
+      run(platform(), "buy", {"AAPL", "9007199254740992", "--limit", "0.00001", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Buy 9007199254740992 AAPL limit 0.00001, DAY, account DXP-1001 (Paper)"))
+      << result.cli.err;
+  const json body =
+      json::parse(result.requests_to("/api/orders/single").at(0).at("body").get<std::string>());
+  EXPECT_EQ(body.at("quantity").dump(), "9007199254740992");
+  EXPECT_EQ(body.at("limitPrice").get<double>(), 0.00001);
+
+  const auto refused = run(platform(), "buy", {"AAPL", "1e19", "--yes"});
+  ASSERT_TRUE(refused.sandbox);
+  EXPECT_EQ(refused.cli.exit_status, 2);
+  EXPECT_EQ(refused.cli.err.find("Buy "), std::string::npos) << refused.cli.err;
+  EXPECT_TRUE(refused.sandbox->request_log().empty());
+}
+
 TEST(OrderCliTest, WithoutTerminalOrYesNothingIsSent) {
   for (const auto& [command, arguments] :
        std::vector<std::pair<std::string, std::vector<std::string>>>{

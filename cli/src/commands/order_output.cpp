@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/command_waits.hpp"
+#include "main/decimal_argument.hpp"
 #include "models/json_or_null.hpp"
 #include "models/strict_json.hpp"
 
@@ -46,14 +47,13 @@ std::string figure_line(const char* name, std::optional<double> before,
 }  // namespace
 
 std::string quantity_text(double quantity) {
-  return fmt::format("{}", quantity);
+  return plain_decimal_text(quantity);
 }
 
 std::string price_text(double price) {
-  const std::string shortest = fmt::format("{}", price);
+  const std::string shortest = plain_decimal_text(price);
   const auto point = shortest.find('.');
-  const bool plain = shortest.find_first_of("eE") == std::string::npos;
-  if (plain && (point == std::string::npos || shortest.size() - point - 1 < 2)) {
+  if (point == std::string::npos || shortest.size() - point - 1 < 2) {
     return fmt::format("{:.2f}", price);
   }
   return shortest;

@@ -13,9 +13,9 @@ namespace quorvane {
 
 // The texts and JSON documents of the order commands.
 
-// 10 as "10", 2.5 as "2.5".
+// 10 as "10", 2.5 as "2.5": plain decimals, never an exponent.
 std::string quantity_text(double quantity);
-// At least two decimals: 412.5 as "412.50", 0.1234 as "0.1234".
+// At least two decimals: 412.5 as "412.50", 0.1234 as "0.1234"; no exponent.
 std::string price_text(double price);
 // A money figure with thousands separators ("1,500.00"), or "unknown".
 std::string amount_text(std::optional<double> amount);

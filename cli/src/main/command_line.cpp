@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "main/decimal_argument.hpp"
 #include "main/exit_status.hpp"
 
 namespace quorvane {
@@ -73,13 +74,11 @@ std::string command_names() {
   return names;
 }
 
-// CLI11 has already read the text as a number when these run.
-const CLI::Validator kPositiveNumber(
-    [](const std::string& text) -> std::string {
-      const double value = std::strtod(text.c_str(), nullptr);
-      return std::isfinite(value) && value > 0 ? "" : "must be a positive number";
-    },
-    "POSITIVE", "positive number");
+// Validators see the text as typed, before CLI11 reads it as a number.
+// A quantity or price is sent exactly as the summary shows it, or refused.
+const CLI::Validator kOrderFigure(
+    [](const std::string& text) { return plain_decimal_problem(text); }, "DECIMAL",
+    "plain decimal");
 
 const CLI::Validator kWholeNumber(
     [](const std::string& text) -> std::string {
@@ -102,10 +101,10 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_option("SYMBOL", cli.order.symbol, "Instrument symbol")->required();
   command.add_option("QUANTITY", cli.order.quantity, "Number of shares or units")
       ->required()
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--limit", cli.order.limit_price, "Limit price; a market order without it")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--tif", cli.order.time_in_force, "Time in force (default DAY)")
       ->type_name("DAY|GTC|IOC|FOK")
       ->transform(CLI::IsMember({"DAY", "GTC", "IOC", "FOK"}, CLI::ignore_case));
@@ -143,7 +142,7 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
       command.add_option("SYMBOL", cli.target, "Instrument symbol")->required();
       command.add_option("QUANTITY", cli.order.quantity, "Number of shares")
           ->required()
-          ->check(kPositiveNumber & kWholeNumber);
+          ->check(kOrderFigure & kWholeNumber);
     } else {
       command.add_option("ID", cli.target, "Locate id")->required();
     }

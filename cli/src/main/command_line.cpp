@@ -146,6 +146,9 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
     } else {
       command.add_option("ID", cli.target, "Locate id")->required();
     }
+    if (action.command == Command::LocateAccept) {
+      command.add_flag("--yes", cli.yes, "Accept without asking");
+    }
   }
 }
 

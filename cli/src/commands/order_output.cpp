@@ -141,6 +141,12 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
   return line;
 }
 
+std::string interrupted_order_line(const Acknowledgement& acknowledgement,
+                                   const OrderReceipt& receipt, const char* signal_name) {
+  return fmt::format("Interrupted ({}): order {} was sent; outcome unknown — check `orders`.",
+                     signal_name, order_id_text(acknowledgement, receipt));
+}
+
 json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   const Order* order = acknowledgement.order ? &*acknowledgement.order : nullptr;
   return json{

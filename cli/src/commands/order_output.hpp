@@ -34,6 +34,11 @@ std::string order_description(const Order& order);
 // the line of a sent order without acknowledgement.
 std::string acknowledgement_line(const Acknowledgement& acknowledgement,
                                  const OrderReceipt& receipt, std::chrono::milliseconds wait);
+// The result of a sent order whose wait an interrupt ended before any word
+// came: "Interrupted (SIGINT): order 700001 was sent; outcome unknown — check
+// `orders`."
+std::string interrupted_order_line(const Acknowledgement& acknowledgement,
+                                   const OrderReceipt& receipt, const char* signal_name);
 nlohmann::json acknowledgement_json(const Acknowledgement& acknowledgement,
                                     const OrderReceipt& receipt);
 

@@ -31,6 +31,11 @@ std::optional<double> average_price(const Order& order) {
   return order.averagePrice ? order.averagePrice : leg ? leg->averagePrice : std::nullopt;
 }
 
+std::optional<double> order_quantity(const Order& order) {
+  const OrderLeg* leg = first_leg(order);
+  return order.quantity ? order.quantity : leg ? leg->quantity : std::nullopt;
+}
+
 std::string order_id_text(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   if (acknowledgement.order && acknowledgement.order->orderId) {
     return std::string(*acknowledgement.order->orderId);
@@ -96,10 +101,7 @@ std::string order_summary(const OrderTicket& ticket, const BrokerState& state) {
 
 std::string order_description(const Order& order) {
   const OrderLeg* leg = first_leg(order);
-  std::optional<double> quantity = order.quantity;
-  if (!quantity && leg != nullptr) {
-    quantity = leg->quantity;
-  }
+  const std::optional<double> quantity = order_quantity(order);
   const OptionalText symbol = order.instrument ? order.instrument
                               : leg            ? leg->instrument
                                                : std::nullopt;
@@ -128,11 +130,21 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
   }
   const Order& order = *acknowledgement.order;
   std::string line = fmt::format("Order {} {}", id, order.status.value_or("?"));
+  const auto filled = filled_quantity(order);
+  const auto price = average_price(order);
   if (acknowledgement.outcome == OrderOutcome::Filled) {
-    const auto quantity = filled_quantity(order);
-    const auto price = average_price(order);
-    if (quantity && price) {
-      line += fmt::format(" {} @ {}", quantity_text(std::fabs(*quantity)), price_text(*price));
+    if (filled && price) {
+      line += fmt::format(" {} @ {}", quantity_text(std::fabs(*filled)), price_text(*price));
+    }
+  } else if (acknowledgement.outcome == OrderOutcome::Working && filled && *filled != 0) {
+    // Partly filled: what of it, and at what average.
+    const auto total = order_quantity(order);
+    line += fmt::format(", filled {}", quantity_text(std::fabs(*filled)));
+    if (total) {
+      line += fmt::format(" of {}", quantity_text(std::fabs(*total)));
+    }
+    if (price) {
+      line += fmt::format(" @ {}", price_text(*price));
     }
   }
   if (acknowledgement.reason) {

@@ -30,8 +30,9 @@ std::string order_summary(const OrderTicket& ticket, const BrokerState& state);
 // it does not carry.
 std::string order_description(const Order& order);
 
-// The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42", or
-// the line of a sent order without acknowledgement.
+// The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42",
+// "Order 12345 WORKING, filled 3 of 10 @ 172.50" when partly filled, or the
+// line of a sent order without acknowledgement.
 std::string acknowledgement_line(const Acknowledgement& acknowledgement,
                                  const OrderReceipt& receipt, std::chrono::milliseconds wait);
 // The result of a sent order whose wait an interrupt ended before any word

@@ -48,7 +48,8 @@ constexpr std::array<CommandInfo, 3> kLocateActions = {{
 
 constexpr const char* kExitStatuses =
     "Exit status: 0 success, 1 failure, 2 usage error, 3 order sent but its outcome unknown "
-    "(check `orders`).";
+    "(check `orders`), 130 or 143 interrupted (SIGINT, SIGTERM) while an order, cancel or close "
+    "was out, its outcome unknown.";
 
 // CLI11 answers an unknown command with "A subcommand is required"; the
 // word the user typed is left over in remaining().
@@ -91,7 +92,10 @@ const CLI::Validator kWholeNumber(
 void add_wait_option(CLI::App& command, double& wait_seconds) {
   command
       .add_option("--wait", wait_seconds,
-                  "Seconds to wait for the broker's acknowledgement (default 10)")
+                  "Seconds to wait for the broker's acknowledgement once the request is out "
+                  "(default 10). The request itself is bounded apart: DXtrade gives it 10 s to "
+                  "connect and ends it after 30 s without progress (both scaled by "
+                  "QUORVANE_DXTRADE_DELAY_SCALE); Interactive Brokers sends at once")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
 }

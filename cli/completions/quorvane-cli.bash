@@ -50,6 +50,8 @@ _quorvane_cli() {
     locate)
       if [[ -z "$subcommand" ]]; then
         words="-h --help --json request accept decline"
+      elif [[ "$subcommand" == accept ]]; then
+        words="-h --help --json --yes"
       else
         words="-h --help --json"
       fi

@@ -95,7 +95,7 @@ void add_wait_option(CLI::App& command, double& wait_seconds) {
                   "Seconds to wait for the broker's acknowledgement once the request is out "
                   "(default 10). The request itself is bounded apart: DXtrade gives it 10 s to "
                   "connect and ends it after 30 s without progress (both scaled by "
-                  "QUORVANE_DXTRADE_DELAY_SCALE); Interactive Brokers sends at once")
+                  "QUORVANE_TIMEOUT_SCALE); Interactive Brokers sends at once")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
 }

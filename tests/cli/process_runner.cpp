@@ -187,10 +187,21 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::vector<EnvChange>& environment,
                           std::optional<std::chrono::milliseconds> limit,
                           const std::optional<std::string>& terminal_input,
-                          const std::optional<SignalWhen>& signal_when) {
+                          const std::optional<SignalWhen>& signal_when, bool error_is_terminal) {
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (error_is_terminal) {
+    // Read from the leader; the child alone holds the follower once it runs,
+    // so the leader ends (EIO) when the program does.
+    if (::openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
+  } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t actions;

@@ -39,12 +39,14 @@ struct SignalWhen {
 // collects both output streams. Standard input is empty, or with
 // `terminal_input` a pseudo-terminal on which that text has been typed
 // ("\x04" at the start of a line types end of file), with the signal of
-// `signal_when` sent once.
+// `signal_when` sent once. With `error_is_terminal` standard error is a
+// pseudo-terminal of its own (its line ends arrive as "\r\n").
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<EnvChange>& environment = {},
                           std::optional<std::chrono::milliseconds> limit = std::nullopt,
                           const std::optional<std::string>& terminal_input = std::nullopt,
-                          const std::optional<SignalWhen>& signal_when = std::nullopt);
+                          const std::optional<SignalWhen>& signal_when = std::nullopt,
+                          bool error_is_terminal = false);
 
 // How a run under an injected fault must end: within its limit, with
 // `exit_status`, `text` on standard output (`on_output`) or standard error,

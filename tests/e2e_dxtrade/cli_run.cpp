@@ -64,7 +64,7 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
     signal_when->program_name = "quorvane-cli";
   }
   return run_process(QUORVANE_SECRET_SERVICE_SCRIPT, arguments, environment, options.limit,
-                     options.terminal_input, signal_when);
+                     options.terminal_input, signal_when, options.error_is_terminal);
 }
 
 std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,

@@ -29,6 +29,8 @@ struct CliOptions {
   std::optional<std::string> terminal_input;
   // A signal for quorvane-cli once its standard error shows a text.
   std::optional<SignalWhen> signal_when;
+  // Standard error a pseudo-terminal, as a user's is.
+  bool error_is_terminal = false;
 };
 
 // Runs quorvane-cli with that config, written to a private folder, inside a

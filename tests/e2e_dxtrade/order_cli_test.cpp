@@ -440,6 +440,34 @@ TEST(OrderCliTest, KilledWhileWaitingLeavesTheSendingLine) {
   EXPECT_EQ(journal_outcomes(result.journal), std::vector<std::string>{"sending"});
 }
 
+// On a terminal: the progress line shows while an order request is out that
+// the platform never answers, and the lines written meanwhile go above it.
+TEST(OrderCliTest, ProgressLineShowsWhileTheOrderRequestIsOut) {
+  const auto scenario = platform([](json& dxtrade) {
+    dxtrade["http_faults"] = {{"order_place", {{"action", "silence"}}}};
+  });
+  auto sandbox = SandboxProcess::start(scenario);
+  ASSERT_TRUE(sandbox);
+  CliOptions options;
+  options.command = "buy";
+  options.arguments = {"AAPL", "1", "--yes"};
+  // The HTTP stall bound, 30 s, becomes 1 s.
+  options.environment = {{"XDG_STATE_HOME", (sandbox->folder() / "state").string()},
+                         {"QUORVANE_TIMEOUT_SCALE", "0.034"}};
+  options.error_is_terminal = true;
+  const auto result = run_cli(sandbox->base_url(), kPaperAccount, options);
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  EXPECT_NE(result.err.find(" Sending the order… 1s"), std::string::npos) << result.err;
+  // What is written while it shows begins at a wiped line.
+  const auto request_line = result.err.find("[order] payload: ");
+  ASSERT_NE(request_line, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(request_line - 4, 4), "\r\033[K") << result.err;
+  const auto failure = result.err.find("Order sent, no answer: ");
+  ASSERT_NE(failure, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(failure - 4, 4), "\r\033[K") << result.err;
+  EXPECT_EQ(result.err.find("s[order]"), std::string::npos) << result.err;
+}
+
 // Ctrl-C or a kill while the order waits for its acknowledgement: the order
 // id and the unknown outcome are told and journalled, with the status a shell
 // gives a process that the signal ended.

@@ -11,6 +11,7 @@
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
@@ -59,11 +60,12 @@ int close_by_order(CommandContext& context, const Position& position) {
 int close_by_code(CommandContext& context, const Position& position) {
   const std::string code = position_code(position);
   const std::string symbol(position.symbol.value_or(""));
-  const BrokerState& state = context.connection.state;
+  const TradingAccount account = trading_account(context);
   context.err << fmt::format("Close position {}: {} {}, {}\n", code,
                              quantity_text(position.quantity.value_or(0)), symbol,
-                             account_text(state));
-  if (!confirm_sending(confirmation_request(context, symbol, "symbol"), std::cin, context.err)) {
+                             account_text(account));
+  if (!confirm_sending(confirmation_request(context, account, symbol, "symbol"), std::cin,
+                       context.err)) {
     return kExitFailure;
   }
   JournalEntry entry{"close",      {{"position_code", code}, {"symbol", symbol}},
@@ -109,9 +111,12 @@ int close_by_code(CommandContext& context, const Position& position) {
                              "Close of position {} in {} requested; not confirmed within {}: "
                              "check `quorvane-cli positions`.",
                              code, symbol, seconds_text(wait));
-  print_result(
-      context, line,
-      {{"position_code", code}, {"symbol", symbol}, {"reply", *reply}, {"outcome", entry.outcome}});
+  print_result(context, line,
+               {{"account", account.id},
+                {"position_code", code},
+                {"symbol", symbol},
+                {"reply", *reply},
+                {"outcome", entry.outcome}});
   context.journal.append(entry);
   if (interrupt != 0) {
     return interrupt_exit_status(interrupt);
@@ -123,6 +128,9 @@ int close_by_code(CommandContext& context, const Position& position) {
 
 int run_close(CommandContext& context) {
   const std::string& symbol = context.cli.target;
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+    return kExitFailure;
+  }
   const auto found = positions_in(context.connection.state, symbol, context.cli.position_code);
   if (found.empty()) {
     context.err << (context.cli.position_code ? fmt::format("No open position {} in {}.\n",

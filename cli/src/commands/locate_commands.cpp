@@ -71,7 +71,8 @@ std::string locate_line(const ShortLocate& locate) {
 
 // "Accept locate 900001 (AAPL: 100 @ 0.02, total 2.00), account DXP-1001
 // (Paper)", with what the snapshot knows of the offer.
-std::string accept_summary(const BrokerState& state, const std::string& id) {
+std::string accept_summary(const CommandContext& context, const std::string& id) {
+  const BrokerState& state = context.connection.state;
   std::string known;
   for (const ShortLocate& locate : state.short_locates) {
     if (locate.id == id && locate.offer) {
@@ -80,7 +81,7 @@ std::string accept_summary(const BrokerState& state, const std::string& id) {
                           locate.offer->price_per_share, locate.offer->total_cost);
     }
   }
-  return fmt::format("Accept locate {}{}, {}", id, known, account_text(state));
+  return fmt::format("Accept locate {}{}, {}", id, known, account_text(trading_account(context)));
 }
 
 // The locate updates that concern the action, as they came.
@@ -121,8 +122,9 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
   }
   if (action.summary) {
     context.err << *action.summary << '\n';
-    if (!confirm_sending(confirmation_request(context, *action.locate_id, "locate id"), std::cin,
-                         context.err)) {
+    const TradingAccount account = trading_account(context);
+    if (!confirm_sending(confirmation_request(context, account, *action.locate_id, "locate id"),
+                         std::cin, context.err)) {
       return kExitFailure;
     }
   }
@@ -185,7 +187,7 @@ int run_locate_accept(CommandContext& context) {
                                      id,
                                      std::nullopt,
                                      kAcceptVerdicts,
-                                     accept_summary(context.connection.state, id)});
+                                     accept_summary(context, id)});
 }
 
 int run_locate_decline(CommandContext& context) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,24 @@ TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
   }
 }
 
+// The commit the version names is one of the source's history; a source
+// that is no git checkout names none.
 TEST_F(CommandLineTest, VersionGoesToStandardOutput) {
   for (const char* flag : {"-V", "--version"}) {
     const ProcessResult result = run({flag});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "quorvane-cli 0.9.114 (ec5463a5)\n");
     EXPECT_EQ(result.err, "");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(result.out, parts,
+                                 std::regex("quorvane-cli 0\\.9\\.114(?: \\(([0-9a-f]{8})\\))?\n")))
+        << result.out;
+    const std::vector<std::string> question =
+        parts[1].matched
+            ? std::vector<std::string>{"git",      "-C", QUORVANE_SOURCE_DIR,
+                                       "cat-file", "-e", parts[1].str() + "^{commit}"}
+            : std::vector<std::string>{"git", "-C", QUORVANE_SOURCE_DIR, "rev-parse", "HEAD"};
+    const ProcessResult git = run_process("/usr/bin/env", question);
+    EXPECT_EQ(git.exit_status == 0, parts[1].matched) << result.out << git.err;
   }
 }
 

@@ -67,6 +67,19 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
                      options.terminal_input, signal_when, options.error_is_terminal);
 }
 
+std::string faults(const char* endpoint, const char* fault) {
+  return std::string(R"({"http_faults": {")") + endpoint + "\": " + fault + "}}";
+}
+
+std::string with_url(std::string text, const std::string& url) {
+  const std::string mark = "{url}";
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+    text.replace(at, mark.size(), url);
+    at += url.size();
+  }
+  return text;
+}
+
 std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
                                         const std::string& path) {
   std::vector<nlohmann::json> found;

@@ -38,6 +38,12 @@ struct CliOptions {
 ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
                       const CliOptions& options = {});
 
+// A scenario patch that gives one endpoint a fault: {"http_faults": {endpoint: fault}}.
+std::string faults(const char* endpoint, const char* fault);
+
+// The text with each "{url}" replaced by the base URL.
+std::string with_url(std::string text, const std::string& url);
+
 // The requests of a sandbox request log that went to one path, in order.
 std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,
                                         const std::string& path);

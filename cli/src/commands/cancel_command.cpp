@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "commands/command_waits.hpp"
 #include "commands/order_acknowledgement.hpp"
@@ -14,6 +13,7 @@
 #include "main/exit_status.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -75,13 +75,13 @@ int run_cancel(CommandContext& context) {
   const std::string& order_id = context.cli.target;
   const BrokerState& state = context.connection.state;
   const TradingAccount account = trading_account(context);
-  context.err << cancel_summary(state, order_id, account) << '\n';
-  if (!confirm_sending(confirmation_request(context, account, order_id, "order id"), std::cin,
-                       context.err)) {
-    return kExitFailure;
-  }
+  context.err << terminal_text(cancel_summary(state, order_id, account)) << '\n';
   JournalEntry entry{"cancel", {{"order_id", order_id}}, order_id, std::nullopt, std::nullopt,
                      "sending"};
+  if (!confirmed(context, confirmation_request(context, account, order_id, "order id"),
+                 entry.parameters)) {
+    return kExitFailure;
+  }
   auto follower = follow_before_sending(context, "Cancel", entry);
   if (!follower) {
     return kExitFailure;

@@ -18,6 +18,7 @@
 #include "main/exit_status.hpp"
 #include "output/record_json_output.hpp"
 #include "text/case_mapping.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -57,6 +58,7 @@ struct LocateAction {
   }
 };
 
+// Broker text escaped for the terminal.
 std::string locate_line(const ShortLocate& locate) {
   std::string line = fmt::format(
       "Locate {} {} {} requested {}", locate.id, locate.symbol.empty() ? "?" : locate.symbol,
@@ -66,7 +68,7 @@ std::string locate_line(const ShortLocate& locate) {
                         offer->price_per_share, offer->total_cost,
                         offer->expires_at.empty() ? "unknown" : offer->expires_at);
   }
-  return line + "\n";
+  return terminal_text(line) + "\n";
 }
 
 // "Accept locate 900001 (AAPL: 100 @ 0.02, total 2.00), account DXP-1001
@@ -116,7 +118,7 @@ std::vector<ShortLocate> follow_locate(EventFollower& follower, const LocateActi
 
 int run_locate_action(CommandContext& context, const LocateAction& action) {
   BrokerConnection& connection = context.connection;
-  const auto waits = command_waits_or_report(context.err);
+  const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
   }
@@ -135,12 +137,12 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
     entry.error = sent.error().display();
     entry.outcome = "refused";
     context.journal.append(entry);
-    context.err << fmt::format("{}: {}\n", action.failure_text, *entry.error);
+    context.output.fail(fmt::format("{}: {}", action.failure_text, *entry.error), "refused");
     return kExitFailure;
   }
 
   std::vector<ShortLocate> updates;
-  if (auto follower = start_following(connection, context.err)) {
+  if (auto follower = start_following(connection, context.output)) {
     updates = follow_locate(*follower, action, waits->locate_window, context);
   }
   entry.outcome = updates.empty() ? "no update" : short_locate_status_name(updates.back().status);
@@ -150,7 +152,7 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
   }
   context.journal.append(entry);
   if (context.cli.json) {
-    write_json_document(updates, context.out);
+    context.output.write_document(updates);
   }
 
   const Verdict verdict = updates.empty() ? Verdict::Open : action.verdict(updates.back().status);

@@ -10,6 +10,7 @@
 #include "main/exit_status.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -49,7 +50,8 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
     return std::move(*follower);
   }
   const std::string error = follower.error().display();
-  context.err << fmt::format("{} not sent: {}\n", what, error);
+  context.output.fail(fmt::format("{} not sent: {}", what, error), "not-sent",
+                      {{"request", entry.parameters}});
   JournalEntry not_sent = entry;
   not_sent.error = error;
   not_sent.outcome = "not-sent";
@@ -60,29 +62,40 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
 int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
                         const BrokerError& error) {
   entry.error = error.display();
-  if (error.unanswered()) {
-    entry.outcome = outcome_name(OrderOutcome::Unknown);
-    context.err << fmt::format("{}: {}. {}\n", text.unanswered, *entry.error, text.advice);
-  } else {
-    entry.outcome = "refused";
-    context.err << fmt::format("{}: {}\n", text.refused, *entry.error);
-  }
+  entry.outcome = error.unanswered() ? outcome_name(OrderOutcome::Unknown) : "refused";
+  context.output.fail(error.unanswered()
+                          ? fmt::format("{}: {}. {}", text.unanswered, *entry.error, text.advice)
+                          : fmt::format("{}: {}", text.refused, *entry.error),
+                      entry.outcome, {{"request", entry.parameters}});
   context.journal.append(entry);
   return error.unanswered() ? kExitOutcomeUnknown : kExitFailure;
 }
 
 void print_result(CommandContext& context, const std::string& line,
                   const nlohmann::json& document) {
-  context.out << (context.cli.json ? document.dump() : line) << '\n';
+  if (context.output.json()) {
+    context.output.write_document(document);
+  } else {
+    context.out << terminal_text(line) << '\n';
+  }
   context.out.flush();
+}
+
+bool confirmed(CommandContext& context, const ConfirmationRequest& request,
+               const nlohmann::json& parameters) {
+  if (confirm_sending(request, std::cin, context.err)) {
+    return true;
+  }
+  context.output.note_failure(refusal_line(request), "not-sent", {{"request", parameters}});
+  return false;
 }
 
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters) {
   const TradingAccount account = trading_account(context);
-  context.err << order_summary(ticket, account) << '\n';
-  if (!confirm_sending(confirmation_request(context, account, ticket.symbol, "symbol"), std::cin,
-                       context.err)) {
+  context.err << terminal_text(order_summary(ticket, account)) << '\n';
+  if (!confirmed(context, confirmation_request(context, account, ticket.symbol, "symbol"),
+                 parameters)) {
     return kExitFailure;
   }
   JournalEntry entry{action, parameters, std::nullopt, std::nullopt, std::nullopt, "sending"};

@@ -10,6 +10,7 @@
 
 #include "main/decimal_argument.hpp"
 #include "main/exit_status.hpp"
+#include "main/version_text.hpp"
 
 namespace quorvane {
 
@@ -179,7 +180,7 @@ Command chosen_command(const CLI::App& app) {
 std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
   CLI::App app{"Quorvane CLI", "quorvane-cli"};
-  app.set_version_flag("-V,--version", "quorvane-cli 0.9.114 (ec5463a5)");
+  app.set_version_flag("-V,--version", fmt::format("quorvane-cli {}", version_text()));
   app.footer(kExitStatuses);
   Cli cli;
   std::string config;

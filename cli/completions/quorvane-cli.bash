@@ -69,6 +69,8 @@ _quorvane_cli() {
     locate)
       if [[ -z "$subcommand" ]]; then
         words="$command_options request accept decline"
+      elif [[ "$subcommand" == accept ]]; then
+        words="$command_options --yes"
       else
         words="$command_options"
       fi

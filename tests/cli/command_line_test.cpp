@@ -56,6 +56,16 @@ TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
       {{"status", "extra"}, "The following argument was not expected: extra"},
       {{"--bogus", "status"}, "The following argument was not expected: --bogus"},
       {{"status", "orders"}, "The following argument was not expected: orders"},
+      // Quantities and prices are plain decimals sent exactly as typed.
+      {{"buy", "AAPL", "1e19", "--yes"}, "QUANTITY: must be a plain decimal number such as 10"},
+      {{"buy", "AAPL", "0x10", "--yes"}, "QUANTITY: must be a plain decimal number such as 10"},
+      {{"sell", "AAPL", "1", "--limit", "1e-09", "--yes"},
+       "--limit: must be a plain decimal number such as 10"},
+      {{"buy", "AAPL", "10000000000000000000", "--yes"},
+       "QUANTITY: must be at most 9007199254740992 (2^53)"},
+      {{"buy", "AAPL", "1", "--limit", "0.10000000000000000001"},
+       "--limit: has more digits than can be sent exactly; it would go out as 0.1"},
+      {{"locate", "request", "AAPL", "1e3"}, "QUANTITY: must be a plain decimal number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -59,8 +59,12 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
   std::vector<std::string> arguments = {QUORVANE_CLI_PATH, "--config", config.string(),
                                         options.command};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::optional<SignalWhen> signal_when = options.signal_when;
+  if (signal_when) {
+    signal_when->program_name = "quorvane-cli";
+  }
   return run_process(QUORVANE_SECRET_SERVICE_SCRIPT, arguments, environment, options.limit,
-                     options.terminal_input);
+                     options.terminal_input, signal_when, options.error_is_terminal);
 }
 
 std::string faults(const char* endpoint, const char* fault) {

@@ -27,6 +27,10 @@ struct CliOptions {
   std::chrono::milliseconds limit{60000};
   // Standard input a pseudo-terminal with this typed on it; else empty.
   std::optional<std::string> terminal_input;
+  // A signal for quorvane-cli once its standard error shows a text.
+  std::optional<SignalWhen> signal_when;
+  // Standard error a pseudo-terminal, as a user's is.
+  bool error_is_terminal = false;
 };
 
 // Runs quorvane-cli with that config, written to a private folder, inside a

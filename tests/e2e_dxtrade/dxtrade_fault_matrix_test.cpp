@@ -318,7 +318,7 @@ const std::vector<FaultRow>& rows() {
        "0.1"},
       {"LocateAccept409",
        faults("short_locate_accept", R"({"status": 409, "body": "no offer"})"),
-       {"locate", "accept", "900001"},
+       {"locate", "accept", "900001", "--yes"},
        1,
        "Locate accept failed: HTTP error: Short locate accept failed: HTTP status 409 from "
        "{url}/api/shortlocate/accept?accountId=DXP-1001&shortLocateOrderId=900001"},

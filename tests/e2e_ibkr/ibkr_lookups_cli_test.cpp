@@ -121,7 +121,7 @@ TEST_F(IbkrLookupsCli, CommandsOfferedForDxTradeOnlyAreRefused) {
        1,
        "",
        "Locate request failed: HTTP error: Short locate not supported"},
-      {{"locate", "accept", "900001"},
+      {{"locate", "accept", "900001", "--yes"},
        1,
        "",
        "Locate accept failed: HTTP error: Short locate not supported"},

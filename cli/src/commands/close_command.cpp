@@ -12,6 +12,7 @@
 #include "commands/order_sending.hpp"
 #include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/case_mapping.hpp"
 #include "text/terminal_text.hpp"
@@ -75,6 +76,7 @@ int close_by_code(CommandContext& context, const Position& position) {
   if (!follower) {
     return kExitFailure;
   }
+  const InterruptCatch interrupts;
   context.journal.append(entry);
   auto reply = context.connection.broker->close_position(code, symbol);
   if (!reply) {
@@ -95,19 +97,31 @@ int close_by_code(CommandContext& context, const Position& position) {
         });
   }
   const bool closed = followed == EventFollower::Outcome::Done;
+  const int interrupt = followed == EventFollower::Outcome::Interrupted ? caught_interrupt() : 0;
   entry.outcome = closed ? "closed" : "unknown";
-  print_result(context,
-               closed
-                   ? fmt::format("Position {} in {} closed", code, symbol)
-                   : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
-                                 "check `quorvane-cli positions`.",
-                                 code, symbol, seconds_text(wait)),
+  if (interrupt != 0) {
+    entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
+  }
+  const std::string line =
+      closed           ? fmt::format("Position {} in {} closed", code, symbol)
+      : interrupt != 0 ? fmt::format(
+                             "Interrupted ({}): the close of position {} in {} was sent; outcome "
+                             "unknown — check `positions`.",
+                             interrupt_name(interrupt), code, symbol)
+                       : fmt::format(
+                             "Close of position {} in {} requested; not confirmed within {}: "
+                             "check `quorvane-cli positions`.",
+                             code, symbol, seconds_text(wait));
+  print_result(context, line,
                {{"account", account.id},
                 {"position_code", code},
                 {"symbol", symbol},
                 {"reply", *reply},
                 {"outcome", entry.outcome}});
   context.journal.append(entry);
+  if (interrupt != 0) {
+    return interrupt_exit_status(interrupt);
+  }
   return closed ? kExitSuccess : kExitOutcomeUnknown;
 }
 

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "commands/follow_start.hpp"
+#include "commands/order_output.hpp"
+#include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
 #include "output/record_json_output.hpp"
 #include "text/case_mapping.hpp"
@@ -46,6 +49,9 @@ struct LocateAction {
   std::optional<std::string> locate_id;
   std::optional<std::string> symbol;
   const Verdicts& verdicts;
+  // What is shown and confirmed before an action that may cost money is
+  // sent, as for an order; none for one that costs nothing.
+  std::optional<std::string> summary = std::nullopt;
 
   Verdict verdict(ShortLocateStatus status) const {
     return verdicts[static_cast<std::size_t>(status)];
@@ -63,6 +69,21 @@ std::string locate_line(const ShortLocate& locate) {
                         offer->expires_at.empty() ? "unknown" : offer->expires_at);
   }
   return terminal_text(line) + "\n";
+}
+
+// "Accept locate 900001 (AAPL: 100 @ 0.02, total 2.00), account DXP-1001
+// (Paper)", with what the snapshot knows of the offer.
+std::string accept_summary(const CommandContext& context, const std::string& id) {
+  const BrokerState& state = context.connection.state;
+  std::string known;
+  for (const ShortLocate& locate : state.short_locates) {
+    if (locate.id == id && locate.offer) {
+      known = fmt::format(" ({}: {} @ {}, total {:.2f})",
+                          locate.symbol.empty() ? "?" : locate.symbol, locate.offer->quantity,
+                          locate.offer->price_per_share, locate.offer->total_cost);
+    }
+  }
+  return fmt::format("Accept locate {}{}, {}", id, known, account_text(trading_account(context)));
 }
 
 // The locate updates that concern the action, as they came.
@@ -100,6 +121,14 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
   const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
+  }
+  if (action.summary) {
+    context.err << *action.summary << '\n';
+    const TradingAccount account = trading_account(context);
+    if (!confirm_sending(confirmation_request(context, account, *action.locate_id, "locate id"),
+                         std::cin, context.err)) {
+      return kExitFailure;
+    }
   }
   JournalEntry entry;
   entry.action = action.journal_action;
@@ -150,6 +179,7 @@ int run_locate_request(CommandContext& context) {
                 kRequestVerdicts});
 }
 
+// Accepting an offer pays for the locate: it is confirmed like an order.
 int run_locate_accept(CommandContext& context) {
   const std::string id = context.cli.target;
   return run_locate_action(context, {"locate-accept",
@@ -158,7 +188,8 @@ int run_locate_accept(CommandContext& context) {
                                      [&](Broker& broker) { return broker.accept_short_locate(id); },
                                      id,
                                      std::nullopt,
-                                     kAcceptVerdicts});
+                                     kAcceptVerdicts,
+                                     accept_summary(context, id)});
 }
 
 int run_locate_decline(CommandContext& context) {

@@ -8,6 +8,7 @@
 #include "commands/order_acknowledgement.hpp"
 #include "commands/order_output.hpp"
 #include "main/exit_status.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/terminal_text.hpp"
 
@@ -102,15 +103,22 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
   if (!follower) {
     return kExitFailure;
   }
+  // From here on an interrupt does not lose the order's trace: it ends the
+  // wait, and the outcome is told and journalled.
+  const InterruptCatch interrupts;
   // Written before the order goes out: a run killed while it waits still
   // leaves the trace of an order that may be working.
   context.journal.append(entry);
-  auto receipt = context.connection.broker->submit_order(ticket);
+  auto receipt = [&] {
+    const ProgressLine progress("Sending the order");
+    return context.connection.broker->submit_order(ticket);
+  }();
   if (!receipt) {
-    return report_send_failure(context, entry,
-                               {"Order not sent", "Order sent, no answer",
-                                "It may be working: check `quorvane-cli orders`."},
-                               receipt.error());
+    const int status = report_send_failure(context, entry,
+                                           {"Order not sent", "Order sent, no answer",
+                                            "It may be working: check `quorvane-cli orders`."},
+                                           receipt.error());
+    return caught_interrupt() != 0 ? interrupt_exit_status(caught_interrupt()) : status;
   }
   const std::chrono::milliseconds wait = context.cli.order.wait;
   Acknowledgement acknowledgement;
@@ -119,15 +127,25 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
     acknowledgement = await_acknowledgement(*follower, *context.connection.broker, *receipt,
                                             EventFollower::Clock::now() + wait);
   }
+  const int interrupt = caught_interrupt();
+  const bool unknown_after_interrupt =
+      interrupt != 0 && acknowledgement.outcome == OrderOutcome::Unknown;
   nlohmann::json document = acknowledgement_json(acknowledgement, *receipt);
   document["account"] = account.id;
-  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait), document);
+  print_result(context,
+               unknown_after_interrupt
+                   ? interrupted_order_line(acknowledgement, *receipt, interrupt_name(interrupt))
+                   : acknowledgement_line(acknowledgement, *receipt, wait),
+               document);
   entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
   entry.reply = receipt->reply;
-  entry.error = acknowledgement.reason;
+  entry.error = unknown_after_interrupt
+                    ? std::optional(fmt::format("interrupted by {}", interrupt_name(interrupt)))
+                    : acknowledgement.reason;
   entry.outcome = outcome_name(acknowledgement.outcome);
   context.journal.append(entry);
-  return exit_status_of(acknowledgement.outcome);
+  return interrupt != 0 ? interrupt_exit_status(interrupt)
+                        : exit_status_of(acknowledgement.outcome);
 }
 
 }  // namespace quorvane

@@ -61,8 +61,14 @@ struct Fixture {
     model.connected = true;
     model.watch_list = {"AAPL", "TSLA", "MSFT"};
     Quote aapl_quote{187.4, 187.45, 187.42, std::nullopt, "AAPL"};
+    aapl_quote.bid_size = 300;
+    aapl_quote.ask_size = 1200;
+    aapl_quote.previous_close = 185.1;
     model.quotes["AAPL"] = SeenQuote{aapl_quote, kNow - 2000};
     Quote tsla_quote{420.1, 420.3, 420.2, std::nullopt, "TSLA"};
+    tsla_quote.delayed = true;
+    tsla_quote.previous_close = 425;
+    model.quote_failures["MSFT"] = "no market data for MSFT: not subscribed";
     model.quotes["TSLA"] = SeenQuote{tsla_quote, kNow - 45000};
     add_message(model, kNow - 60000, MessageKind::Warning,
                 "Hotkey Shift+1 (limit_buy) ignored: write the character Shift types");

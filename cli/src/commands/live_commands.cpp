@@ -75,13 +75,14 @@ int run_watch(CommandContext& context) {
   BrokerConnection& connection = context.connection;
   const std::vector<std::string> symbols =
       tui::watched_symbols(connection.state, context.cli.symbols);
-  auto follower = start_following(connection, context.err);
+  // The stream runs before the subscription, as the prices come on it.
+  auto follower = start_following(connection, context.output);
   if (!follower) {
     return kExitFailure;
   }
   if (!symbols.empty()) {
-    if (auto subscribed = connection.broker->subscribe_instruments(symbols); !subscribed) {
-      context.err << fmt::format("Subscription failed: {}\n", subscribed.error().display());
+    if (auto subscribed = connection.broker->subscribe_quotes(symbols); !subscribed) {
+      context.output.fail(fmt::format("Subscription failed: {}", subscribed.error().display()));
       return kExitFailure;
     }
   }
@@ -100,7 +101,7 @@ int run_watch(CommandContext& context) {
           return false;
         });
     if (outcome == EventFollower::Outcome::Closed) {
-      context.err << "The broker's event stream ended\n";
+      context.output.fail("The broker's event stream ended");
       return kExitFailure;
     }
     if (end && Clock::now() >= *end) {

@@ -22,12 +22,14 @@ void to_json(nlohmann::json& out, const AccountMetrics& metrics);
 void to_json(nlohmann::json& out, const Account& account);
 void to_json(nlohmann::json& out, const Quote& quote);
 void to_json(nlohmann::json& out, const SymbolMatch& match);
+void to_json(nlohmann::json& out, const Fill& fill);
 void to_json(nlohmann::json& out, const ShortLocateOffer& offer);
 void to_json(nlohmann::json& out, const ShortLocate& locate);
 
 // One document on one line, keys sorted. Texts that are not UTF-8 (a
 // connector may fill records with any bytes) have those bytes replaced by
-// U+FFFD instead of failing the output.
+// U+FFFD instead of failing the output; DEL and the C1 controls, which JSON
+// lets stand raw, are escaped like the other controls.
 void write_json_document(const nlohmann::json& document, std::ostream& out);
 
 }  // namespace quorvane

@@ -109,6 +109,7 @@ class LiveView {
       }
       if (wall_ms() / 1000 != drawn_second_) {
         dirty_ = true;  // the clock and the ages move on
+        note_quote_failures();
       }
       if (dirty_ && now - last_draw_ >= refresh_) {
         draw();
@@ -276,8 +277,21 @@ class LiveView {
     setup_.desk->send(std::get<HotkeyOrder>(decision), now);
   }
 
+  // A symbol the broker has no prices for says why, once.
+  void note_quote_failures() {
+    for (const std::string& symbol : model_.watch_list) {
+      if (model_.quotes.contains(symbol) || model_.quote_failures.contains(symbol)) {
+        continue;
+      }
+      if (auto why = broker_.quote_failure(symbol)) {
+        refuse(fmt::format("No prices for {}: {}", symbol, *why));
+        model_.quote_failures[symbol] = std::move(*why);
+      }
+    }
+  }
+
   void subscribe(const std::vector<std::string>& symbols) {
-    if (auto subscribed = broker_.subscribe_instruments(symbols); !subscribed) {
+    if (auto subscribed = broker_.subscribe_quotes(symbols); !subscribed) {
       refuse(fmt::format("Quotes of {} not subscribed: {}", fmt::join(symbols, ", "),
                          subscribed.error().display()));
     }

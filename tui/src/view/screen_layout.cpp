@@ -26,17 +26,19 @@ struct Column {
 struct Cell {
   std::string text;
   Style style = Style::Plain;
+  bool spans = false;  // takes the rest of the row, over the columns
 };
 
 using Row = std::vector<Cell>;
 
-constexpr std::array<Column, 6> kPositionColumns = {{
+constexpr std::array<Column, 7> kPositionColumns = {{
     {"Symbol", 10, false},
     {"Qty", 8, true},
     {"Avg cost", 11, true},
     {"Last", 11, true},
     {"Mkt value", 14, true},
     {"Unreal P&L", 14, true},
+    {"Change", 9, true},
 }};
 
 constexpr std::array<Column, 9> kOrderColumns = {{
@@ -51,14 +53,18 @@ constexpr std::array<Column, 9> kOrderColumns = {{
     {"Age", 5, true},
 }};
 
-constexpr std::array<Column, 6> kWatchColumns = {{
+constexpr std::array<Column, 7> kWatchColumns = {{
     {"Symbol", 10, false},
     {"Bid", 11, true},
     {"Ask", 11, true},
     {"Last", 11, true},
     {"Spread", 9, true},
     {"Age", 5, true},
+    {"Sizes", 17, true},
 }};
+
+// After a symbol whose prices the broker marks delayed.
+constexpr const char* kDelayedMark = "*";
 
 int decimals_of(const BrokerState& state, const std::string& symbol) {
   const Instrument* instrument = instrument_of(state, symbol);
@@ -93,6 +99,10 @@ void draw_row(Screen& screen, int row, const std::array<Column, N>& columns, con
     screen.style_row(row, Style::Selected);
   }
   for (std::size_t i = 0; i < N && i < cells.size(); ++i) {
+    if (cells[i].spans) {
+      screen.put(row, at, cells[i].text, selected ? Style::Selected : cells[i].style);
+      break;
+    }
     if (at + columns[i].width > width) {
       break;
     }
@@ -123,6 +133,10 @@ Row position_row(const BrokerState& state, const ViewModel& model, const Positio
   const std::optional<double> last = quote ? quote->quote.last : std::nullopt;
   std::optional<double> value;
   std::optional<double> unrealized;
+  std::optional<double> change;
+  if (last && quote->quote.previous_close) {
+    change = *last - *quote->quote.previous_close;
+  }
   if (last && position.quantity) {
     value = *last * *position.quantity;
     if (position.costBasis) {
@@ -136,6 +150,7 @@ Row position_row(const BrokerState& state, const ViewModel& model, const Positio
       {price_figure(last, decimals), Style::Plain},
       {money_figure(value), Style::Plain},
       {signed_money_figure(unrealized), sign_style(unrealized)},
+      {change ? (*change > 0 ? "+" : "") + price_figure(change, decimals) : "", sign_style(change)},
   };
 }
 
@@ -185,7 +200,10 @@ Row watch_row(const BrokerState& state, const ViewModel& model, const std::strin
   const int decimals = decimals_of(state, symbol);
   const SeenQuote* seen = seen_quote(model, symbol);
   if (seen == nullptr) {
-    return {{symbol, Style::Plain}, {"no quote", Style::Stale}};
+    const auto failure = model.quote_failures.find(symbol);
+    return {
+        {symbol, Style::Plain},
+        {failure == model.quote_failures.end() ? "no quote" : failure->second, Style::Stale, true}};
   }
   const Quote& quote = seen->quote;
   const std::int64_t age = now_ms - seen->received_ms;
@@ -194,13 +212,19 @@ Row watch_row(const BrokerState& state, const ViewModel& model, const std::strin
   if (quote.bid && quote.ask) {
     spread = *quote.ask - *quote.bid;
   }
+  std::string sizes;
+  if (quote.bid_size || quote.ask_size) {
+    sizes = quantity_figure(quote.bid_size.value_or(0)) + " x " +
+            quantity_figure(quote.ask_size.value_or(0));
+  }
   return {
-      {symbol, style},
+      {quote.delayed.value_or(false) ? symbol + kDelayedMark : symbol, style},
       {price_figure(quote.bid, decimals), style},
       {price_figure(quote.ask, decimals), style},
       {price_figure(quote.last, decimals), style},
       {price_figure(spread, decimals), style},
       {age_figure(age), style},
+      {sizes, style},
   };
 }
 
@@ -387,7 +411,10 @@ void draw_help(Screen& screen, const ViewModel& model, int top, int bottom) {
     screen.put(row, 3, help.keys, Style::Header);
     screen.put(row++, 20, help.what, Style::Plain);
   }
-  screen.put(row++, 3, "Enter never sends anything; hotkeys act only while armed.", Style::Hint);
+  screen.put(row++, 3,
+             "Enter never sends anything; hotkeys act only while armed. * after a symbol: delayed "
+             "prices.",
+             Style::Hint);
   if (row < bottom) {
     screen.put(row++, 1, " Hotkeys (on the selected row's symbol) ", Style::ActiveTitle);
   }

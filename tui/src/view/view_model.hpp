@@ -43,6 +43,8 @@ struct ViewModel {
   std::size_t selected = 0;  // row of the pane
   std::vector<std::string> watch_list;
   std::map<std::string, SeenQuote> quotes;  // as they reached the view
+  // Why the broker has no prices for a symbol, when it said so.
+  std::map<std::string, std::string> quote_failures;
   std::deque<ViewMessage> messages;         // newest last
   std::optional<Prompt> prompt;
   bool help = false;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "broker/result.hpp"
 #include "models/records.hpp"
 #include "tws/client.hpp"
 
@@ -11,5 +12,11 @@ namespace quorvane::ibkr {
 // latest status that arrived before it. Never fails: a request that cannot be
 // made is reported on stderr and gives an empty list.
 std::vector<Order> fetch_all_open_orders(tws::Client& client);
+
+// The open order `order_id` as TWS holds it, when it is still working.
+// Config errors: "Failed to fetch open orders: {}", "Order {} is not open at
+// TWS" (unknown, or gone from the list), "Order {} is {}: nothing to change"
+// (filled, cancelled or rejected, in the domain's status words).
+Result<tws::OpenOrder> find_open_order(tws::Client& client, int order_id);
 
 }  // namespace quorvane::ibkr

@@ -22,6 +22,15 @@ std::optional<std::string> order_type_to_tws(std::string_view type) {
   if (type == "LIMIT") {
     return "LMT";
   }
+  if (type == "STOP") {
+    return "STP";
+  }
+  if (type == "STOP_LIMIT") {
+    return "STP LMT";
+  }
+  if (type == "TRAIL") {
+    return "TRAIL";
+  }
   return std::nullopt;
 }
 

@@ -129,7 +129,7 @@ GatewayListedContract read_listed_contract(const json& object) {
       object, "a contract",
       with_contract_keys({"primary_exchange", "description", "long_name", "multiplier", "min_tick",
                           "time_zone", "trading_hours", "liquid_hours", "derivative_sec_types",
-                          "last_price", "fill_quantity", "reject_reason"}));
+                          "last_price", "fill_quantity", "reject_reason", "price_path"}));
   GatewayListedContract listed;
   listed.contract = read_contract(object);
   if (!object.contains("exchange")) {
@@ -147,6 +147,7 @@ GatewayListedContract read_listed_contract(const json& object) {
   read_optional(object, "last_price", listed.last_price);
   read_optional(object, "fill_quantity", listed.fill_quantity);
   read_value(object, "reject_reason", listed.reject_reason);
+  read_value(object, "price_path", listed.price_path);
   return listed;
 }
 

@@ -94,12 +94,17 @@ GatewaySummaryValue read_summary_value(const json& object, std::string_view wher
 }
 
 GatewayOrder read_order(const json& object) {
-  require_keys(
-      object, "an open order",
-      with_contract_keys({"order_id", "account", "action", "quantity", "order_type", "limit_price",
-                          "aux_price", "tif", "status", "client_id", "perm_id", "parent_id",
-                          "order_ref", "filled", "remaining", "average_fill_price",
-                          "last_fill_price", "delta_neutral_order_type", "status_first"}));
+  require_keys(object, "an open order",
+               with_contract_keys({"order_id",        "account",
+                                   "action",          "quantity",
+                                   "order_type",      "limit_price",
+                                   "aux_price",       "tif",
+                                   "status",          "client_id",
+                                   "perm_id",         "parent_id",
+                                   "order_ref",       "filled",
+                                   "remaining",       "average_fill_price",
+                                   "last_fill_price", "delta_neutral_order_type",
+                                   "status_first",    "cancel_refusal"}));
   GatewayOrder order;
   order.contract = read_contract(object);
   object.at("order_id").get_to(order.order_id);
@@ -121,6 +126,7 @@ GatewayOrder read_order(const json& object) {
   read_value(object, "last_fill_price", order.last_fill_price);
   read_value(object, "delta_neutral_order_type", order.delta_neutral_order_type);
   read_value(object, "status_first", order.status_first);
+  read_value(object, "cancel_refusal", order.cancel_refusal);
   return order;
 }
 

@@ -114,6 +114,8 @@ struct GatewayOrder {
   // Sent with transmit off: TWS holds it until an order of its bracket is
   // transmitted.
   bool held = false;
+  // Not empty: a cancel of the order is refused with error 161 and this text.
+  std::string cancel_refusal;
   std::string order_ref;
   double filled = 0;
   std::optional<double> remaining;  // total quantity less filled when absent

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kDuplicateOrderId = 103;
 constexpr int kModifyOfFilledOrder = 104;
+constexpr int kCancelNotCancellable = 161;
 constexpr int kNoSecurityDefinition = 200;
 constexpr int kOrderRejected = 201;
 constexpr int kOrderCancelled = 202;
@@ -178,6 +179,10 @@ void GatewaySession::cancel_order(const std::string& payload) {
         server_version_, id, kCancelOfFinishedOrder,
         fmt::format("OrderId {} that needs to be cancelled cannot be cancelled, state: {}.", id,
                     order->status)));
+    return;
+  }
+  if (!order->cancel_refusal.empty()) {
+    send(error_message(server_version_, id, kCancelNotCancellable, order->cancel_refusal));
     return;
   }
   cancel_working(*order);

@@ -107,6 +107,9 @@ int close_by_code(CommandContext& context, const Position& position) {
 }  // namespace
 
 int run_close(CommandContext& context) {
+  if (context.cli.all) {
+    return run_close_all(context);
+  }
   const std::string& symbol = context.cli.target;
   const auto found = positions_in(context.connection.state, symbol, context.cli.position_code);
   if (found.empty()) {

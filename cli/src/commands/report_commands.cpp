@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/exit_status.hpp"
+#include "main/long_reports.hpp"
 #include "main/reports.hpp"
 #include "models/json_or_null.hpp"
 #include "output/record_json_output.hpp"
@@ -45,19 +46,30 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
+  const BrokerState& state = context.connection.state;
   if (context.cli.json) {
-    write_json_document(context.connection.state.positions, context.out);
+    write_json_document(state.positions, context.out);
+  } else if (context.cli.long_table && !state.positions.empty()) {
+    print_positions_long(state.positions, context.out);
   } else {
-    print_positions(context.connection.state, context.out);
+    print_positions(state, context.out);
   }
   return kExitSuccess;
 }
 
 int run_orders(CommandContext& context) {
+  const BrokerState& state = context.connection.state;
+  const std::vector<Order> shown =
+      context.cli.working_only ? working_orders(state.orders) : state.orders;
   if (context.cli.json) {
-    write_json_document(context.connection.state.orders, context.out);
+    write_json_document(shown, context.out);
+  } else if (shown.empty()) {
+    // As the plain report says it, with or without the options.
+    context.out << "No pending orders.\n";
+  } else if (context.cli.long_table) {
+    print_orders_long(shown, context.out);
   } else {
-    print_orders(context.connection.state, context.out);
+    print_order_table(shown, context.out);
   }
   return kExitSuccess;
 }

@@ -49,8 +49,9 @@ constexpr CommandBody kCommandBodies[] = {
     run_locate_request,
     run_locate_accept,
     run_locate_decline,
+    run_modify,
 };
-static_assert(static_cast<std::size_t>(Command::LocateDecline) + 1 == std::size(kCommandBodies));
+static_assert(static_cast<std::size_t>(Command::Modify) + 1 == std::size(kCommandBodies));
 
 Journal open_journal(const BrokerConnection& connection) {
   auto path = default_journal_path();

@@ -60,6 +60,9 @@ struct Order {
   std::optional<std::int64_t> createdTime;
   std::optional<std::int64_t> modifiedTime;
   std::optional<std::int64_t> lastFillTime;
+  // The trigger of a stop, stop-limit or trailing-stop order, when the
+  // broker tells it.
+  std::optional<double> stopPrice;
   friend bool operator==(const Order&, const Order&) = default;
 };
 

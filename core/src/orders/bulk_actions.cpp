@@ -1,7 +1,8 @@
 #include "orders/bulk_actions.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <set>
 #include <variant>
 

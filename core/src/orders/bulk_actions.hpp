@@ -27,9 +27,9 @@ enum class StepOutcome {
 
 struct StepResult {
   StepOutcome outcome = StepOutcome::Unconfirmed;
-  std::string reply;                  // the broker's answer, when it gave one
-  std::optional<std::string> error;   // why it was refused or is unconfirmed
-  std::optional<std::string> status;  // the order's last status on the stream
+  std::string reply;                    // the broker's answer, when it gave one
+  std::optional<std::string> error;     // why it was refused or is unconfirmed
+  std::optional<std::string> status;    // the order's last status on the stream
   std::optional<std::string> order_id;  // a closing order's id
 };
 
@@ -50,8 +50,8 @@ class BulkObserver {
 // state it made, to the watcher until the watcher says done or the deadline
 // passes; the front end's event follower.
 using EventWatcher = std::function<bool(const BrokerEvent& event, const BrokerState& state)>;
-using FollowEvents =
-    std::function<void(std::chrono::steady_clock::time_point deadline, const EventWatcher& watcher)>;
+using FollowEvents = std::function<void(std::chrono::steady_clock::time_point deadline,
+                                        const EventWatcher& watcher)>;
 
 struct BulkSummary {
   int confirmed = 0;

@@ -71,8 +71,8 @@ BulkPlan plan_close_all(const BrokerState& state, BrokerType broker) {
       continue;
     }
     step.kind = BulkStep::Kind::ClosePosition;
-    step.id = std::string(position.positionKey ? position.positionKey->positionCode.value_or("")
-                                               : "");
+    step.id =
+        std::string(position.positionKey ? position.positionKey->positionCode.value_or("") : "");
   }
   plan.cancels = cancels_of(state, symbols);
   return plan;

@@ -1,0 +1,209 @@
+// cancel --all and close --all: the plan listed and confirmed once, then run
+// by the shared order path, each outcome printed and journalled as it is
+// known.
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "commands/command_waits.hpp"
+#include "commands/order_commands.hpp"
+#include "commands/order_output.hpp"
+#include "commands/order_sending.hpp"
+#include "main/exit_status.hpp"
+#include "orders/bulk_actions.hpp"
+#include "terminal/progress_line.hpp"
+
+namespace quorvane {
+
+namespace {
+
+using nlohmann::json;
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+std::string position_text(const BulkStep& step) {
+  const double quantity = step.position ? step.position->quantity.value_or(0) : 0;
+  return fmt::format("{} {} {}", step.symbol, quantity > 0 ? "long" : "short",
+                     quantity_text(std::fabs(quantity)));
+}
+
+// The listing on err: what will be cancelled, then what will be closed.
+void list_plan(CommandContext& context, const BulkPlan& plan) {
+  const BrokerState& state = context.connection.state;
+  if (!plan.closes.empty()) {
+    context.err << fmt::format("Close {}, {}:\n",
+                               plural(plan.closes.size(), "position", "positions"),
+                               account_text(state));
+    for (const BulkStep& step : plan.closes) {
+      context.err << fmt::format(
+          "  {}{}\n", position_text(step),
+          step.ticket ? fmt::format(" ({} at market)", step.ticket->side == "SELL" ? "sell" : "buy")
+                      : fmt::format(" (position {})", step.id));
+    }
+  }
+  if (!plan.cancels.empty()) {
+    context.err << fmt::format("{} {}, {}:\n", plan.closes.empty() ? "Cancel" : "First cancel",
+                               plural(plan.cancels.size(), "working order", "working orders"),
+                               account_text(state));
+    for (const BulkStep& step : plan.cancels) {
+      context.err << fmt::format("  {}  {}\n", step.id,
+                                 step.order ? order_description(*step.order) : step.symbol);
+    }
+  }
+}
+
+json step_parameters(const BulkStep& step) {
+  switch (step.kind) {
+    case BulkStep::Kind::Cancel:
+      return {{"order_id", step.id}};
+    case BulkStep::Kind::ClosePosition:
+      return {{"position_code", step.id}, {"symbol", step.symbol}};
+    case BulkStep::Kind::CloseByOrder:
+      break;
+  }
+  return ticket_json(*step.ticket);
+}
+
+// One line per outcome: "Order 7 cancelled (confirmed)", "Position AAPL
+// long 100 closed", "Order 8 not cancelled: …", "… not confirmed within 10 s".
+std::string outcome_line(const BulkStep& step, const StepResult& result,
+                         std::chrono::milliseconds wait) {
+  const bool cancel = step.kind == BulkStep::Kind::Cancel;
+  const std::string what =
+      cancel ? fmt::format("Order {}", step.id) : fmt::format("Position {}", position_text(step));
+  switch (result.outcome) {
+    case StepOutcome::Confirmed:
+      return cancel
+                 ? what + " cancelled (confirmed)"
+                 : what + " closed" +
+                       (result.order_id ? fmt::format(" (order {} filled)", *result.order_id) : "");
+    case StepOutcome::Refused:
+      return fmt::format("{} not {}: {}", what, cancel ? "cancelled" : "closed",
+                         result.error.value_or("?"));
+    case StepOutcome::Unconfirmed:
+      break;
+  }
+  return fmt::format("{} {} requested; not confirmed within {}{}: check `quorvane-cli {}`.", what,
+                     cancel ? "cancel" : "close", seconds_text(wait),
+                     result.error ? " (" + *result.error + ")" : "",
+                     cancel ? "orders" : "positions");
+}
+
+class CommandObserver final : public BulkObserver {
+ public:
+  CommandObserver(CommandContext& context, std::chrono::milliseconds wait)
+      : context_(context), wait_(wait) {}
+
+  void sending(const BulkStep& step) override {
+    context_.journal.append(journal_entry(step, "sending"));
+  }
+
+  void finished(const BulkStep& step, const StepResult& result) override {
+    JournalEntry entry = journal_entry(step, step_outcome_name(step, result.outcome));
+    entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
+    if (!result.reply.empty()) {
+      entry.reply = result.reply;
+    }
+    entry.error = result.error;
+    context_.journal.append(entry);
+    if (context_.cli.json) {
+      results_.push_back({{"kind", step.kind == BulkStep::Kind::Cancel ? "cancel" : "close"},
+                          {"id", step.id},
+                          {"symbol", step.symbol},
+                          {"order_id", result.order_id ? json(*result.order_id) : json(nullptr)},
+                          {"status", result.status ? json(*result.status) : json(nullptr)},
+                          {"reply", result.reply},
+                          {"error", result.error ? json(*result.error) : json(nullptr)},
+                          {"outcome", step_outcome_name(step, result.outcome)}});
+      return;
+    }
+    context_.out << outcome_line(step, result, wait_) << '\n';
+    context_.out.flush();
+  }
+
+  const json& results() const { return results_; }
+
+ private:
+  static JournalEntry journal_entry(const BulkStep& step, std::string outcome) {
+    return JournalEntry{step.kind == BulkStep::Kind::Cancel ? "cancel" : "close",
+                        step_parameters(step),
+                        step.kind == BulkStep::Kind::Cancel ? std::optional(step.id) : std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        std::move(outcome)};
+  }
+
+  CommandContext& context_;
+  std::chrono::milliseconds wait_;
+  json results_ = json::array();
+};
+
+int run_plan(CommandContext& context, const BulkPlan& plan, const std::string& action,
+             const char* nothing) {
+  if (plan.empty()) {
+    context.err << nothing << '\n';
+    if (context.cli.json) {
+      print_result(context, "", {{"results", json::array()}, {"outcome", "nothing"}});
+    }
+    return kExitSuccess;
+  }
+  list_plan(context, plan);
+  const std::string account = current_account_id(context.connection.state).value_or("");
+  if (!confirm_sending(confirmation_request(context, account, "account id"), std::cin,
+                       context.err)) {
+    return kExitFailure;
+  }
+  auto follower = follow_before_sending(
+      context, action == "cancel-all" ? "Cancel" : "Close",
+      JournalEntry{action, json::object(), std::nullopt, std::nullopt, std::nullopt, "sending"});
+  if (!follower) {
+    return kExitFailure;
+  }
+  const std::chrono::milliseconds wait = context.cli.order.wait;
+  CommandObserver observer(context, wait);
+  const FollowEvents follow = [&](EventFollower::Clock::time_point deadline,
+                                  const EventWatcher& watcher) {
+    const ProgressLine progress("Waiting for the confirmations");
+    follower->follow_until(deadline, watcher);
+  };
+  // DXtrade cancels an order chain of the given account; Interactive Brokers
+  // needs the order id alone.
+  const std::string cancel_account =
+      context.config.broker.broker_type == BrokerType::DxTrade ? account : std::string();
+  const BulkSummary summary =
+      run_bulk(*context.connection.broker, cancel_account, plan, follow, wait, observer);
+  const char* outcome = summary.unconfirmed > 0 ? "unknown"
+                        : summary.refused > 0   ? "partial"
+                                                : "done";
+  if (context.cli.json) {
+    print_result(context, "",
+                 {{"results", observer.results()},
+                  {"confirmed", summary.confirmed},
+                  {"refused", summary.refused},
+                  {"unconfirmed", summary.unconfirmed},
+                  {"outcome", outcome}});
+  } else {
+    context.err << fmt::format("{} confirmed, {} refused, {} not confirmed\n", summary.confirmed,
+                               summary.refused, summary.unconfirmed);
+  }
+  return summary.unconfirmed > 0 ? kExitOutcomeUnknown
+         : summary.refused > 0   ? kExitFailure
+                                 : kExitSuccess;
+}
+
+}  // namespace
+
+int run_cancel_all(CommandContext& context) {
+  return run_plan(context, plan_cancel_all(context.connection.state, context.cli.only_symbol),
+                  "cancel-all", "No working orders to cancel.");
+}
+
+int run_close_all(CommandContext& context) {
+  return run_plan(context,
+                  plan_close_all(context.connection.state, context.config.broker.broker_type),
+                  "close-all", "No open positions to close.");
+}
+
+}  // namespace quorvane

@@ -15,7 +15,8 @@ _quorvane_cli() {
       COMPREPLY=($(compgen -W "DAY GTC IOC FOK" -- "$cur"))
       return
       ;;
-    --limit | --wait | --position)
+    --limit | --wait | --position | --stop | --trail | --trail-percent | --take-profit | \
+      --stop-loss | --quantity | --symbol)
       return
       ;;
   esac
@@ -25,7 +26,8 @@ _quorvane_cli() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case "$word" in
-      -c | --config | --tif | --limit | --wait | --position) ((i++)) ;;
+      -c | --config | --tif | --limit | --wait | --position | --stop | --trail | --trail-percent | \
+        --take-profit | --stop-loss | --quantity | --symbol) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z "$command" ]]; then
@@ -42,11 +44,17 @@ _quorvane_cli() {
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
-        quote buy sell cancel close history locate"
+        quote buy sell cancel modify close history locate"
       ;;
-    buy | sell) words="-h --help --json --limit --tif --preview --yes --wait" ;;
-    cancel) words="-h --help --json --yes --wait" ;;
-    close) words="-h --help --json --position --yes --wait" ;;
+    buy | sell)
+      words="-h --help --json --limit --stop --trail --trail-percent --take-profit --stop-loss
+        --tif --preview --yes --wait"
+      ;;
+    cancel) words="-h --help --json --all --symbol --yes --wait" ;;
+    modify) words="-h --help --json --quantity --limit --stop --yes --wait" ;;
+    close) words="-h --help --json --all --position --yes --wait" ;;
+    orders) words="-h --help --json --long --working" ;;
+    positions) words="-h --help --json --long" ;;
     locate)
       if [[ -z "$subcommand" ]]; then
         words="-h --help --json request accept decline"

@@ -200,6 +200,9 @@ HttpReply Platform::place_order(const HttpRequest& request, const std::string& s
   }
   if (order->stop_price) {
     placed["stopPrice"] = *order->stop_price;
+    if (!order->limit_price) {
+      placed["legs"][0]["price"] = *order->stop_price;  // a stop order's one price
+    }
   }
   if (!rejected && scenario_.after_trading_reply == TradingFollowUp::Fill) {
     const double price = order->limit_price.value_or(market_price(order->symbol));

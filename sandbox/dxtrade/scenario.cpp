@@ -173,7 +173,7 @@ std::vector<ExtraFrame> parse_frames(const json& object, const char* key) {
 PushFault parse_push_fault(const json& value) {
   check_keys(value,
              {"connections", "omit_accounts", "close_after_ms", "close_mode", "frames_before",
-              "frames_after", "delays_ms"},
+              "frames_after", "delays_ms", "late_ms"},
              "push fault");
   PushFault fault;
   fault.connections = read<std::vector<long>>(value, "connections", {}, "push fault");
@@ -189,6 +189,7 @@ PushFault parse_push_fault(const json& value) {
   fault.frames_before = parse_frames(value, "frames_before");
   fault.frames_after = parse_frames(value, "frames_after");
   fault.delays_ms = read<std::map<std::string, long>>(value, "delays_ms", {}, "push fault");
+  fault.late_ms = read<std::map<std::string, long>>(value, "late_ms", {}, "push fault");
   return fault;
 }
 

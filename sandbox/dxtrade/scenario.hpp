@@ -107,6 +107,10 @@ struct PushFault {
   std::vector<ExtraFrame> frames_before;
   std::vector<ExtraFrame> frames_after;
   std::map<std::string, long> delays_ms;  // message type (or "HANDSHAKE") to delay
+  // Initial message type to its lateness: the message is taken out of the
+  // initial sequence and sent after everything else, that long after the
+  // frame before it.
+  std::map<std::string, long> late_ms;
 };
 
 struct PushSettings {

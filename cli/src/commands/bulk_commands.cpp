@@ -30,12 +30,11 @@ std::string position_text(const BulkStep& step) {
 }
 
 // The listing on err: what will be cancelled, then what will be closed.
-void list_plan(CommandContext& context, const BulkPlan& plan) {
-  const BrokerState& state = context.connection.state;
+void list_plan(CommandContext& context, const BulkPlan& plan, const TradingAccount& account) {
   if (!plan.closes.empty()) {
     context.err << fmt::format("Close {}, {}:\n",
                                plural(plan.closes.size(), "position", "positions"),
-                               account_text(state));
+                               account_text(account));
     for (const BulkStep& step : plan.closes) {
       context.err << fmt::format(
           "  {}{}\n", position_text(step),
@@ -46,7 +45,7 @@ void list_plan(CommandContext& context, const BulkPlan& plan) {
   if (!plan.cancels.empty()) {
     context.err << fmt::format("{} {}, {}:\n", plan.closes.empty() ? "Cancel" : "First cancel",
                                plural(plan.cancels.size(), "working order", "working orders"),
-                               account_text(state));
+                               account_text(account));
     for (const BulkStep& step : plan.cancels) {
       context.err << fmt::format("  {}  {}\n", step.id,
                                  step.order ? order_description(*step.order) : step.symbol);
@@ -140,8 +139,8 @@ class CommandObserver final : public BulkObserver {
   json results_ = json::array();
 };
 
-int run_plan(CommandContext& context, const BulkPlan& plan, const std::string& action,
-             const char* nothing) {
+int run_plan(CommandContext& context, const TradingAccount& account, const BulkPlan& plan,
+             const std::string& action, const char* nothing) {
   if (plan.empty()) {
     context.err << nothing << '\n';
     if (context.cli.json) {
@@ -149,9 +148,8 @@ int run_plan(CommandContext& context, const BulkPlan& plan, const std::string& a
     }
     return kExitSuccess;
   }
-  list_plan(context, plan);
-  const std::string account = current_account_id(context.connection.state).value_or("");
-  if (!confirm_sending(confirmation_request(context, account, "account id"), std::cin,
+  list_plan(context, plan, account);
+  if (!confirm_sending(confirmation_request(context, account, account.id, "account id"), std::cin,
                        context.err)) {
     return kExitFailure;
   }
@@ -171,7 +169,7 @@ int run_plan(CommandContext& context, const BulkPlan& plan, const std::string& a
   // DXtrade cancels an order chain of the given account; Interactive Brokers
   // needs the order id alone.
   const std::string cancel_account =
-      context.config.broker.broker_type == BrokerType::DxTrade ? account : std::string();
+      context.config.broker.broker_type == BrokerType::DxTrade ? account.id : std::string();
   const BulkSummary summary =
       run_bulk(*context.connection.broker, cancel_account, plan, follow, wait, observer);
   const char* outcome = summary.unconfirmed > 0 ? "unknown"
@@ -196,14 +194,18 @@ int run_plan(CommandContext& context, const BulkPlan& plan, const std::string& a
 }  // namespace
 
 int run_cancel_all(CommandContext& context) {
-  return run_plan(context, plan_cancel_all(context.connection.state, context.cli.only_symbol),
+  const TradingAccount account = trading_account(context);
+  return run_plan(context, account,
+                  plan_cancel_all(context.connection.state, account.id, context.cli.only_symbol),
                   "cancel-all", "No working orders to cancel.");
 }
 
 int run_close_all(CommandContext& context) {
-  return run_plan(context,
-                  plan_close_all(context.connection.state, context.config.broker.broker_type),
-                  "close-all", "No open positions to close.");
+  const TradingAccount account = trading_account(context);
+  return run_plan(
+      context, account,
+      plan_close_all(context.connection.state, account.id, context.config.broker.broker_type),
+      "close-all", "No open positions to close.");
 }
 
 }  // namespace quorvane

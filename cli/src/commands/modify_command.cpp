@@ -83,9 +83,10 @@ int run_modify(CommandContext& context) {
   const auto found = std::find_if(state.orders.begin(), state.orders.end(),
                                   [&](const Order& order) { return order.orderId == id; });
   const Order* known = found == state.orders.end() ? nullptr : &*found;
+  const TradingAccount account = trading_account(context);
   context.err << fmt::format("Modify order {}{}: {}, {}\n", id,
                              known ? fmt::format(" ({})", order_description(*known)) : "",
-                             change_text(known, change), account_text(state));
+                             change_text(known, change), account_text(account));
   if (context.config.broker.broker_type == BrokerType::DxTrade) {
     // Refused by the connector without a request.
     auto refused = context.connection.broker->modify_order(id, change);
@@ -93,7 +94,8 @@ int run_modify(CommandContext& context) {
                                refused ? "no change was made" : refused.error().display());
     return kExitFailure;
   }
-  if (!confirm_sending(confirmation_request(context, id, "order id"), std::cin, context.err)) {
+  if (!confirm_sending(confirmation_request(context, account, id, "order id"), std::cin,
+                       context.err)) {
     return kExitFailure;
   }
   JournalEntry entry{"modify", change_json(id, change), id, std::nullopt, std::nullopt, "sending"};

@@ -37,7 +37,8 @@ OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
 
 // Sends nothing and so asks nothing.
 int preview(CommandContext& context, const OrderTicket& ticket) {
-  context.err << order_summary(ticket, context.connection.state) << '\n';
+  const TradingAccount account = trading_account(context);
+  context.err << order_summary(ticket, account) << '\n';
   auto previewed = context.connection.broker->preview_order(ticket);
   JournalEntry entry{"preview",    ticket_json(ticket), std::nullopt,
                      std::nullopt, std::nullopt,        "previewed"};
@@ -51,7 +52,9 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
   entry.reply = previewed->reply ? *previewed->reply : preview_json(*previewed).dump();
   context.journal.append(entry);
   if (context.cli.json) {
-    print_result(context, "", preview_json(*previewed));
+    nlohmann::json document = preview_json(*previewed);
+    document["account"] = account.id;
+    print_result(context, "", document);
   } else {
     context.out << preview_text(*previewed);
   }
@@ -62,7 +65,7 @@ int run_order(CommandContext& context, const std::string& side) {
   const OrderTicket ticket = ticket_from(context.cli.order, side);
   // What the broker does not offer is said before anything is asked or sent.
   if (auto offered = context.connection.broker->check_ticket(ticket); !offered) {
-    context.err << order_summary(ticket, context.connection.state) << '\n'
+    context.err << order_summary(ticket, trading_account(context)) << '\n'
                 << fmt::format("Order not sent: {}\n", offered.error().display());
     return kExitFailure;
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "main/long_reports.hpp"
 #include "main/reports.hpp"
@@ -36,7 +37,14 @@ json accounts_document(const BrokerState& state) {
 
 }  // namespace
 
+// The status shows the metrics and counts both lists: a count of a list
+// that never arrived would read as none.
 int run_status(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state,
+                             {AccountPart::Metrics, AccountPart::Positions, AccountPart::Orders},
+                             context.err)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
     write_json_document(status_document(context.connection.state), context.out);
   } else {
@@ -46,6 +54,9 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+    return kExitFailure;
+  }
   const BrokerState& state = context.connection.state;
   if (context.cli.json) {
     write_json_document(state.positions, context.out);
@@ -58,6 +69,9 @@ int run_positions(CommandContext& context) {
 }
 
 int run_orders(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.err)) {
+    return kExitFailure;
+  }
   const BrokerState& state = context.connection.state;
   const std::vector<Order> shown =
       context.cli.working_only ? working_orders(state.orders) : state.orders;

@@ -57,7 +57,7 @@ Journal open_journal(const BrokerConnection& connection) {
   auto path = default_journal_path();
   return Journal(path ? std::optional(std::move(*path)) : std::nullopt,
                  connection.broker->broker_name(),
-                 current_account_id(connection.state).value_or(""), std::cerr);
+                 connection.broker->trading_account().value_or(""), std::cerr);
 }
 
 // Members would be destroyed in reverse order; the connection is released in

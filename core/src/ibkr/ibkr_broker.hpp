@@ -47,6 +47,7 @@ class IbkrBroker final : public Broker {
   Result<OrderReceipt> modify_order(const std::string& order_id,
                                     const OrderChange& change) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
+  std::optional<std::string> trading_account() const override;
 
   // The connected client, or "IBKR client disconnected" once disconnect ran.
   Result<std::shared_ptr<tws::Client>> client() const;

@@ -32,7 +32,6 @@ constexpr std::array kOrderFields{
     field<OptInteger, &Order::createdTime>("createdTime"),
     field<OptInteger, &Order::modifiedTime>("modifiedTime"),
     field<OptInteger, &Order::lastFillTime>("lastFillTime"),
-    field<LenientNumber, &Order::stopPrice>("stopPrice"),
 };
 constexpr RecordTable kOrderTable("struct Order", kOrderFields);
 

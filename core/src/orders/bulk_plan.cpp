@@ -14,16 +14,16 @@ std::string order_id_of(const Order& order) {
   return std::string(order.orderChainId ? *order.orderChainId : order.orderId.value_or(""));
 }
 
-bool of_current_account(const BrokerState& state, const OptionalText& account) {
-  return !account || is_current_account(state, std::string(*account));
+bool of_account(const OptionalText& account, const std::string& account_id) {
+  return !account || *account == account_id;
 }
 
-std::vector<BulkStep> cancels_of(const BrokerState& state,
+std::vector<BulkStep> cancels_of(const BrokerState& state, const std::string& account_id,
                                  const std::optional<std::set<std::string>>& symbols) {
   std::vector<BulkStep> steps;
   for (const Order& order : state.orders) {
     const std::optional<std::string> symbol = order_symbol(order);
-    if (is_final_order(order) || !of_current_account(state, order.account) ||
+    if (is_final_order(order) || !of_account(order.account, account_id) ||
         order_id_of(order).empty() ||
         (symbols && (!symbol || symbols->count(ascii_to_lower(*symbol)) == 0))) {
       continue;
@@ -39,20 +39,22 @@ std::vector<BulkStep> cancels_of(const BrokerState& state,
 
 }  // namespace
 
-BulkPlan plan_cancel_all(const BrokerState& state, const std::optional<std::string>& symbol) {
+BulkPlan plan_cancel_all(const BrokerState& state, const std::string& account_id,
+                         const std::optional<std::string>& symbol) {
   std::optional<std::set<std::string>> symbols;
   if (symbol) {
     symbols = std::set<std::string>{ascii_to_lower(*symbol)};
   }
-  return BulkPlan{cancels_of(state, symbols), {}};
+  return BulkPlan{cancels_of(state, account_id, symbols), {}};
 }
 
-BulkPlan plan_close_all(const BrokerState& state, BrokerType broker) {
+BulkPlan plan_close_all(const BrokerState& state, const std::string& account_id,
+                        BrokerType broker) {
   BulkPlan plan;
   std::set<std::string> symbols;
   for (const Position& position : state.positions) {
     const double quantity = position.quantity.value_or(0);
-    if (quantity == 0 || !position.symbol || !of_current_account(state, position.accountId)) {
+    if (quantity == 0 || !position.symbol || !of_account(position.accountId, account_id)) {
       continue;
     }
     BulkStep& step = plan.closes.emplace_back();
@@ -74,7 +76,7 @@ BulkPlan plan_close_all(const BrokerState& state, BrokerType broker) {
     step.id =
         std::string(position.positionKey ? position.positionKey->positionCode.value_or("") : "");
   }
-  plan.cancels = cancels_of(state, symbols);
+  plan.cancels = cancels_of(state, account_id, symbols);
   return plan;
 }
 

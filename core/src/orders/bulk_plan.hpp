@@ -38,15 +38,17 @@ struct BulkPlan {
   bool empty() const { return cancels.empty() && closes.empty(); }
 };
 
-// Every working order of the current account, of `symbol` only when given
+// Every working order of the account `account_id` (orders that name no
+// account count as its own), of `symbol` only when given
 // (compared without regard to case), in the state's order. A bracket's
 // exits are cancelled with their entry by the broker, but each is listed and
 // cancelled on its own, so that none is left when the broker does not.
-BulkPlan plan_cancel_all(const BrokerState& state, const std::optional<std::string>& symbol);
+BulkPlan plan_cancel_all(const BrokerState& state, const std::string& account_id,
+                         const std::optional<std::string>& symbol);
 
-// Every open position of the current account closed, after the working
+// Every open position of the account closed, after the working
 // orders in the symbols of those positions are cancelled: a working order
 // left in place could fill after the close and open a position again.
-BulkPlan plan_close_all(const BrokerState& state, BrokerType broker);
+BulkPlan plan_close_all(const BrokerState& state, const std::string& account_id, BrokerType broker);
 
 }  // namespace quorvane

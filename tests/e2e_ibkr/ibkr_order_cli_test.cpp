@@ -411,5 +411,27 @@ TEST(IbkrOrderCliTest, CloseAllCancelsTheSymbolsWorkingOrdersThenClosesEachPosit
       (std::vector<std::string>{"sending", "cancelled", "sending", "sending", "closed", "closed"}));
 }
 
+// TWS's stop price (auxPrice) in the Stop column; no creation time from TWS,
+// and no fill figures before an order's status arrives.
+TEST(IbkrOrderCliTest, OrdersLongShowsTheStopPriceTwsHolds) {
+  const json tws = gateway([](json& tws) {
+    tws["open_orders"].push_back(json::parse(R"json(
+      {"order_id": 14, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "STP", "aux_price": 180.5, "tif": "GTC", "status": "Submitted"})json"));
+  });
+  const auto result = run(tws, {"orders", "--long"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order ID  Chain ID  Symbol  Side  Type   Qty   Filled  Limit   Stop    TIF  Status   "
+            "Created\n" +
+                std::string(92, '-') +
+                "\n"
+                "7         7         AAPL    BUY   LIMIT  10.0  -       165.00  -       DAY  "
+                "WORKING  -\n"
+                "14        14        AAPL    SELL  STOP   10.0  -       -       180.50  GTC  "
+                "WORKING  -\n");
+}
+
 }  // namespace
 }  // namespace quorvane::testing

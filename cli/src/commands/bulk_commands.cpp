@@ -144,7 +144,8 @@ int run_plan(CommandContext& context, const TradingAccount& account, const BulkP
   if (plan.empty()) {
     context.err << nothing << '\n';
     if (context.cli.json) {
-      print_result(context, "", {{"results", json::array()}, {"outcome", "nothing"}});
+      print_result(context, "",
+                   {{"account", account.id}, {"results", json::array()}, {"outcome", "nothing"}});
     }
     return kExitSuccess;
   }
@@ -177,7 +178,8 @@ int run_plan(CommandContext& context, const TradingAccount& account, const BulkP
                                                 : "done";
   if (context.cli.json) {
     print_result(context, "",
-                 {{"results", observer.results()},
+                 {{"account", account.id},
+                  {"results", observer.results()},
                   {"confirmed", summary.confirmed},
                   {"refused", summary.refused},
                   {"unconfirmed", summary.unconfirmed},

@@ -143,7 +143,8 @@ int run_modify(CommandContext& context) {
                       "Change of order {} sent; not confirmed within {}: check "
                       "`quorvane-cli orders`.",
                       id, seconds_text(wait));
-  json document{{"order_id", id},
+  json document{{"account", account.id},
+                {"order_id", id},
                 {"status", changed ? json(changed->status.value_or("")) : json(nullptr)},
                 {"reply", receipt->reply},
                 {"reason", refusal ? json(*refusal) : json(nullptr)},

@@ -104,6 +104,7 @@ HttpReply fault_reply(const HttpFault& fault) {
   reply.status = fault.status.value_or(500);
   reply.body = fault.body;
   reply.content_type = fault.content_type;
+  reply.location = fault.location;
   reply.delay_ms = fault.delay_ms;
   reply.delivery = fault.action == FaultAction::Reset     ? HttpReply::Delivery::Reset
                    : fault.action == FaultAction::Silence ? HttpReply::Delivery::Silence

@@ -234,7 +234,8 @@ Endpoint endpoint_named(const std::string& name) {
 
 HttpFault parse_http_fault(const json& value, const std::string& name) {
   std::string where = fmt::format("http_faults.{}", name);
-  check_keys(value, {"status", "body", "content_type", "delay_ms", "times", "action"}, where);
+  check_keys(value, {"status", "body", "content_type", "location", "delay_ms", "times", "action"},
+             where);
   HttpFault fault;
   const auto action = read<std::string>(value, "action", "reply", where);
   if (action != "reply" && action != "reset" && action != "silence") {
@@ -252,6 +253,7 @@ HttpFault parse_http_fault(const json& value, const std::string& name) {
   }
   fault.body = read<std::string>(value, "body", "", where);
   fault.content_type = read<std::string>(value, "content_type", fault.content_type, where);
+  fault.location = read<std::string>(value, "location", "", where);
   fault.delay_ms = read<long>(value, "delay_ms", 0, where);
   if (value.contains("times")) {
     fault.times = read<long>(value, "times", 0, where);

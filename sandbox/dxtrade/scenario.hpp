@@ -63,6 +63,7 @@ struct HttpFault {
   std::optional<unsigned> status;  // none: delay only, then the normal reply
   std::string body;
   std::string content_type = "application/json;charset=UTF-8";
+  std::string location;  // a Location header of the fault reply, when not empty
   long delay_ms = 0;
   std::optional<long> times;  // none: every time
   FaultAction action = FaultAction::Reply;

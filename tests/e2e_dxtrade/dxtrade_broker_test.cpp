@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "config/credential_keys.hpp"
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "sandbox_process.hpp"
 #include "sandbox_session.hpp"
@@ -20,7 +21,8 @@ class DxTradeBrokerTest : public ::testing::Test {
   void SetUp() override {
     sandbox = testing::SandboxProcess::start(nlohmann::json::object());
     ASSERT_TRUE(sandbox);
-    ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
+    ASSERT_TRUE(
+        store_credentials(credentials, *platform_origin(sandbox->base_url()), "demo", "demo").ok());
     config.broker.base_url = sandbox->base_url() + "/";
     config.account.id = "DXP-1001";
   }

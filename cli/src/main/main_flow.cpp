@@ -78,7 +78,7 @@ int run_quorvane_cli(int argc, const char* const* argv) {
   const Cli& cli = std::get<Cli>(parsed);
 
   const std::unique_ptr<CredentialStore> store = make_system_credential_store();
-  auto config = load_config(cli.config, *store);
+  auto config = load_config(cli.config, *store, std::cerr);
   if (!config) {
     std::cerr << fmt::format("Error loading config: {}\n", config.error().display());
     return kExitFailure;

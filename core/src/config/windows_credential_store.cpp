@@ -93,6 +93,27 @@ class WindowsCredentialStore final : public CredentialStore {
     const auto* text = reinterpret_cast<const wchar_t*>(credential->CredentialBlob);
     return to_utf8(text, static_cast<int>(credential->CredentialBlobSize / sizeof(wchar_t)));
   }
+
+  Result<bool> has_secret(const std::string& service, const std::string& user) override {
+    const std::wstring target = target_name(service, user);
+    CREDENTIALW* found = nullptr;
+    if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &found)) {
+      if (GetLastError() == ERROR_NOT_FOUND) {
+        return false;
+      }
+      return last_error();
+    }
+    CredFree(found);
+    return true;
+  }
+
+  Result<void> remove_secret(const std::string& service, const std::string& user) override {
+    const std::wstring target = target_name(service, user);
+    if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) && GetLastError() != ERROR_NOT_FOUND) {
+      return last_error();
+    }
+    return {};
+  }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "text/case_mapping.hpp"
 #include "tws/gateway_fields.hpp"
@@ -192,9 +193,22 @@ void GatewaySession::cancel_working(GatewayOrder& order) {
   order.status = "Cancelled";
   send(order_status_message(order));
   send(error_message(server_version_, order.order_id, kOrderCancelled, "Order Canceled - reason:"));
-  for (auto& [id, child] : orders_) {
-    if (child.parent_id == order.order_id && is_working(child)) {
-      cancel_working(child);
+  // Its children, whether placed on this connection or in the scenario.
+  std::set<int> children;
+  for (const auto& [id, child] : orders_) {
+    if (child.parent_id == order.order_id) {
+      children.insert(id);
+    }
+  }
+  for (const GatewayOrder& child : shared_->scenario.open_orders) {
+    if (child.parent_id == order.order_id) {
+      children.insert(child.order_id);
+    }
+  }
+  for (const int id : children) {
+    GatewayOrder* child = known_order(id);
+    if (child != nullptr && is_working(*child)) {
+      cancel_working(*child);
     }
   }
 }

@@ -473,6 +473,17 @@ TEST(OrderCliTest, CancelAllCancelsEveryWorkingOrderAndFollowsEachToItsEnd) {
             (std::vector<std::string>{"sending", "sending", "cancelled", "cancelled"}));
 }
 
+TEST(OrderCliTest, CancelAllThatThePlatformNeverConfirmsEndsWithTheOutcomeUnknown) {
+  const auto result = run(platform_after_trading("nothing"), "cancel",
+                          {"--all", "--symbol", "tsla", "--yes", "--wait", "1"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 3) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 501001 cancel requested; not confirmed within 1 s: check `quorvane-cli "
+            "orders`.\n");
+  EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "unknown"}));
+}
+
 // The long and the short closed by their codes once the stop order in the
 // long's symbol is cancelled; the TSLA order has no position and stays.
 TEST(OrderCliTest, CloseAllCancelsTheSymbolsWorkingOrdersThenClosesEachPosition) {

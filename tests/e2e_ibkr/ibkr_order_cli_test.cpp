@@ -433,5 +433,28 @@ TEST(IbkrOrderCliTest, OrdersLongShowsTheStopPriceTwsHolds) {
                 "WORKING  -\n");
 }
 
+// TWS cancels a bracket's exits with their entry and then refuses their own
+// cancels; the stream shows them cancelled, which is what was asked.
+TEST(IbkrOrderCliTest, CancelAllOfABracketCountsTheExitsTwsCancelledWithTheEntry) {
+  const json tws = gateway([](json& tws) {
+    tws["open_orders"] = json::parse(R"json([
+      {"order_id": 20, "account": "DU111", "symbol": "AAPL", "action": "BUY", "quantity": 10,
+       "order_type": "LMT", "limit_price": 150.0, "status": "Submitted"},
+      {"order_id": 21, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "LMT", "limit_price": 200.0, "status": "PreSubmitted", "parent_id": 20},
+      {"order_id": 22, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "STP", "aux_price": 140.0, "status": "PreSubmitted", "parent_id": 20}
+    ])json");
+  });
+  const auto result = run(tws, {"cancel", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 20 cancelled (confirmed)\n"
+            "Order 21 cancelled (confirmed)\n"
+            "Order 22 cancelled (confirmed)\n");
+  EXPECT_EQ(result.requests("cancel_order").size(), 3u);
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -55,6 +55,16 @@ TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
       {{"status", "extra"}, "The following argument was not expected: extra"},
       {{"--bogus", "status"}, "The following argument was not expected: --bogus"},
       {{"status", "orders"}, "The following argument was not expected: orders"},
+      {{"buy", "AAPL", "1", "--trail", "1", "--trail-percent", "2"},
+       "--trail excludes --trail-percent"},
+      {{"buy", "AAPL", "1", "--trail", "1", "--limit", "2"}, "--limit excludes --trail"},
+      {{"sell", "AAPL", "1", "--stop-loss", "0"}, "--stop-loss: must be a positive number"},
+      {{"cancel"}, "cancel: give ORDER_ID or --all"},
+      {{"cancel", "7", "--all"}, "excludes"},
+      {{"cancel", "7", "--symbol", "AAPL"}, "--symbol requires --all"},
+      {{"close"}, "close: give SYMBOL or --all"},
+      {{"close", "--all", "--position", "X"}, "excludes"},
+      {{"modify", "7"}, "modify: give --quantity, --limit or --stop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

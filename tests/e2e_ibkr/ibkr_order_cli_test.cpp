@@ -456,5 +456,27 @@ TEST(IbkrOrderCliTest, CancelAllOfABracketCountsTheExitsTwsCancelledWithTheEntry
   EXPECT_EQ(result.requests("cancel_order").size(), 3u);
 }
 
+// An order that may still work could open the position again after its
+// close, so a symbol whose cancel was refused is not closed.
+TEST(IbkrOrderCliTest, CloseAllLeavesAPositionWhoseWorkingOrderWasNotCancelled) {
+  const json tws = gateway([](json& tws) {
+    tws["contracts"][1]["last_price"] = 400.0;
+    tws["open_orders"][0]["cancel_refusal"] = "Order is locked by the desk";
+  });
+  const auto result = run(tws, {"close", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 1) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 7 not cancelled: config error: Failed to cancel order: Order is locked by the "
+            "desk\n"
+            "Position AAPL long 100 not closed: not sent: the working orders in AAPL were not all "
+            "confirmed cancelled\n"
+            "Position MSFT short 20 closed (order 100 filled)\n");
+  const auto placed = result.requests("place_order");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].at("fields")[3], "MSFT");
+  EXPECT_TRUE(result.error_has("1 confirmed, 2 refused, 0 not confirmed")) << result.cli.err;
+}
+
 }  // namespace
 }  // namespace quorvane::testing

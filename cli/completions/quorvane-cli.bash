@@ -5,6 +5,19 @@ _quorvane_cli() {
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD - 1]}"
 
+  # --config=FILE. Bash cuts the word at "=" ("--config" "=" "FILE") unless
+  # COMP_WORDBREAKS lacks it; then the reply keeps the option in front.
+  if [[ "$cur" == --config=* ]]; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -P --config= -- "${cur#--config=}"))
+    return
+  fi
+  if [[ "$cur" == "=" && "$prev" == --config ]]; then
+    cur="" prev="--config"
+  elif [[ "$prev" == "=" && COMP_CWORD -ge 2 && "${COMP_WORDS[COMP_CWORD - 2]}" == --config ]]; then
+    prev="--config"
+  fi
+
   case "$prev" in
     -c | --config)
       compopt -o filenames 2>/dev/null
@@ -27,7 +40,11 @@ _quorvane_cli() {
     word="${COMP_WORDS[i]}"
     case "$word" in
       -c | --config | --tif | --limit | --wait | --position | --stop | --trail | --trail-percent | \
-        --take-profit | --stop-loss | --quantity | --symbol) ((i++)) ;;
+        --take-profit | --stop-loss | --quantity | --symbol)
+        # The value follows, after "=" when bash cut "--config=FILE" there.
+        [[ "${COMP_WORDS[i + 1]}" == "=" ]] && ((i++))
+        ((i++))
+        ;;
       -*) ;;
       *)
         if [[ -z "$command" ]]; then
@@ -40,6 +57,8 @@ _quorvane_cli() {
   done
 
   local global_options="-h --help -V --version -c --config --json"
+  # The options of the top level are taken after a command as well.
+  local command_options="-h --help -c --config --json"
   local words
   case "$command" in
     "")
@@ -47,22 +66,24 @@ _quorvane_cli() {
         quote buy sell cancel modify close history locate"
       ;;
     buy | sell)
-      words="-h --help --json --limit --stop --trail --trail-percent --take-profit --stop-loss
+      words="$command_options --limit --stop --trail --trail-percent --take-profit --stop-loss
         --tif --preview --yes --wait"
       ;;
-    cancel) words="-h --help --json --all --symbol --yes --wait" ;;
-    modify) words="-h --help --json --quantity --limit --stop --yes --wait" ;;
-    close) words="-h --help --json --all --position --yes --wait" ;;
-    orders) words="-h --help --json --long --working" ;;
-    positions) words="-h --help --json --long" ;;
+    cancel) words="$command_options --all --symbol --yes --wait" ;;
+    modify) words="$command_options --quantity --limit --stop --yes --wait" ;;
+    close) words="$command_options --all --position --yes --wait" ;;
+    orders) words="$command_options --long --working" ;;
+    positions) words="$command_options --long" ;;
     locate)
       if [[ -z "$subcommand" ]]; then
-        words="-h --help --json request accept decline"
+        words="$command_options request accept decline"
+      elif [[ "$subcommand" == accept ]]; then
+        words="$command_options --yes"
       else
-        words="-h --help --json"
+        words="$command_options"
       fi
       ;;
-    *) words="-h --help --json" ;;
+    *) words="$command_options" ;;
   esac
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
 }

@@ -12,6 +12,7 @@
 #include "main/exit_status.hpp"
 #include "orders/bulk_actions.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -36,10 +37,12 @@ void list_plan(CommandContext& context, const BulkPlan& plan, const TradingAccou
                                plural(plan.closes.size(), "position", "positions"),
                                account_text(account));
     for (const BulkStep& step : plan.closes) {
-      context.err << fmt::format(
-          "  {}{}\n", position_text(step),
-          step.ticket ? fmt::format(" ({} at market)", step.ticket->side == "SELL" ? "sell" : "buy")
-                      : fmt::format(" (position {})", step.id));
+      context.err << terminal_text(fmt::format(
+                         "  {}{}", position_text(step),
+                         step.ticket ? fmt::format(" ({} at market)",
+                                                   step.ticket->side == "SELL" ? "sell" : "buy")
+                                     : fmt::format(" (position {})", step.id)))
+                  << '\n';
     }
   }
   if (!plan.cancels.empty()) {
@@ -47,8 +50,10 @@ void list_plan(CommandContext& context, const BulkPlan& plan, const TradingAccou
                                plural(plan.cancels.size(), "working order", "working orders"),
                                account_text(account));
     for (const BulkStep& step : plan.cancels) {
-      context.err << fmt::format("  {}  {}\n", step.id,
-                                 step.order ? order_description(*step.order) : step.symbol);
+      context.err << terminal_text(
+                         fmt::format("  {}  {}", step.id,
+                                     step.order ? order_description(*step.order) : step.symbol))
+                  << '\n';
     }
   }
 }
@@ -118,7 +123,7 @@ class CommandObserver final : public BulkObserver {
                           {"outcome", step_outcome_name(step, result.outcome)}});
       return;
     }
-    context_.out << outcome_line(step, result, wait_) << '\n';
+    context_.out << terminal_text(outcome_line(step, result, wait_)) << '\n';
     context_.out.flush();
   }
 
@@ -150,8 +155,8 @@ int run_plan(CommandContext& context, const TradingAccount& account, const BulkP
     return kExitSuccess;
   }
   list_plan(context, plan, account);
-  if (!confirm_sending(confirmation_request(context, account, account.id, "account id"), std::cin,
-                       context.err)) {
+  if (!confirmed(context, confirmation_request(context, account, account.id, "account id"),
+                 {{"action", action}})) {
     return kExitFailure;
   }
   auto follower = follow_before_sending(

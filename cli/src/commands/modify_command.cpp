@@ -17,6 +17,7 @@
 #include "orders/order_status.hpp"
 #include "output/record_json_output.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -84,18 +85,21 @@ int run_modify(CommandContext& context) {
                                   [&](const Order& order) { return order.orderId == id; });
   const Order* known = found == state.orders.end() ? nullptr : &*found;
   const TradingAccount account = trading_account(context);
-  context.err << fmt::format("Modify order {}{}: {}, {}\n", id,
-                             known ? fmt::format(" ({})", order_description(*known)) : "",
-                             change_text(known, change), account_text(account));
+  context.err << terminal_text(
+                     fmt::format("Modify order {}{}: {}, {}", id,
+                                 known ? fmt::format(" ({})", order_description(*known)) : "",
+                                 change_text(known, change), account_text(account)))
+              << '\n';
   if (context.config.broker.broker_type == BrokerType::DxTrade) {
     // Refused by the connector without a request.
     auto refused = context.connection.broker->modify_order(id, change);
-    context.err << fmt::format("Order {} not changed: {}\n", id,
-                               refused ? "no change was made" : refused.error().display());
+    context.output.fail(fmt::format("Order {} not changed: {}", id,
+                                    refused ? "no change was made" : refused.error().display()),
+                        "refused", {{"request", change_json(id, change)}});
     return kExitFailure;
   }
-  if (!confirm_sending(confirmation_request(context, account, id, "order id"), std::cin,
-                       context.err)) {
+  if (!confirmed(context, confirmation_request(context, account, id, "order id"),
+                 change_json(id, change))) {
     return kExitFailure;
   }
   JournalEntry entry{"modify", change_json(id, change), id, std::nullopt, std::nullopt, "sending"};

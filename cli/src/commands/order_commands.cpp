@@ -5,6 +5,7 @@
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -38,7 +39,7 @@ OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
 // Sends nothing and so asks nothing.
 int preview(CommandContext& context, const OrderTicket& ticket) {
   const TradingAccount account = trading_account(context);
-  context.err << order_summary(ticket, account) << '\n';
+  context.err << terminal_text(order_summary(ticket, account)) << '\n';
   auto previewed = context.connection.broker->preview_order(ticket);
   JournalEntry entry{"preview",    ticket_json(ticket), std::nullopt,
                      std::nullopt, std::nullopt,        "previewed"};
@@ -46,7 +47,7 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
     entry.error = previewed.error().display();
     entry.outcome = "refused";
     context.journal.append(entry);
-    context.err << fmt::format("Preview failed: {}\n", *entry.error);
+    context.output.fail(fmt::format("Preview failed: {}", *entry.error));
     return kExitFailure;
   }
   entry.reply = previewed->reply ? *previewed->reply : preview_json(*previewed).dump();
@@ -56,7 +57,7 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
     document["account"] = account.id;
     print_result(context, "", document);
   } else {
-    context.out << preview_text(*previewed);
+    context.out << terminal_lines(preview_text(*previewed));
   }
   return kExitSuccess;
 }
@@ -65,8 +66,9 @@ int run_order(CommandContext& context, const std::string& side) {
   const OrderTicket ticket = ticket_from(context.cli.order, side);
   // What the broker does not offer is said before anything is asked or sent.
   if (auto offered = context.connection.broker->check_ticket(ticket); !offered) {
-    context.err << order_summary(ticket, trading_account(context)) << '\n'
-                << fmt::format("Order not sent: {}\n", offered.error().display());
+    context.err << terminal_text(order_summary(ticket, trading_account(context))) << '\n';
+    context.output.fail(fmt::format("Order not sent: {}", offered.error().display()), "refused",
+                        {{"request", ticket_json(ticket)}});
     return kExitFailure;
   }
   if (context.cli.order.preview) {

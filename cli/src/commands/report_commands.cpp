@@ -42,11 +42,11 @@ json accounts_document(const BrokerState& state) {
 int run_status(CommandContext& context) {
   if (!needed_parts_received(context.connection.state,
                              {AccountPart::Metrics, AccountPart::Positions, AccountPart::Orders},
-                             context.err)) {
+                             context.output)) {
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(status_document(context.connection.state), context.out);
+    context.output.write_document(status_document(context.connection.state));
   } else {
     print_status(context.connection.state, context.out);
   }
@@ -54,12 +54,12 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
-  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output)) {
     return kExitFailure;
   }
   const BrokerState& state = context.connection.state;
   if (context.cli.json) {
-    write_json_document(state.positions, context.out);
+    context.output.write_document(state.positions);
   } else if (context.cli.long_table && !state.positions.empty()) {
     print_positions_long(state.positions, context.out);
   } else {
@@ -69,14 +69,14 @@ int run_positions(CommandContext& context) {
 }
 
 int run_orders(CommandContext& context) {
-  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.err)) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.output)) {
     return kExitFailure;
   }
   const BrokerState& state = context.connection.state;
   const std::vector<Order> shown =
       context.cli.working_only ? working_orders(state.orders) : state.orders;
   if (context.cli.json) {
-    write_json_document(shown, context.out);
+    context.output.write_document(shown);
   } else if (shown.empty()) {
     // As the plain report says it, with or without the options.
     context.out << "No pending orders.\n";
@@ -90,7 +90,7 @@ int run_orders(CommandContext& context) {
 
 int run_accounts(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(accounts_document(context.connection.state), context.out);
+    context.output.write_document(accounts_document(context.connection.state));
   } else {
     print_accounts(context.connection.state, context.out);
   }

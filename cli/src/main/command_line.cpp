@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "main/decimal_argument.hpp"
 #include "main/exit_status.hpp"
+#include "main/version_text.hpp"
 
 namespace quorvane {
 
@@ -50,7 +52,8 @@ constexpr std::array<CommandInfo, 3> kLocateActions = {{
 
 constexpr const char* kExitStatuses =
     "Exit status: 0 success, 1 failure, 2 usage error, 3 order sent but its outcome unknown "
-    "(check `orders`).";
+    "(check `orders`), 130 or 143 interrupted (SIGINT, SIGTERM) while an order, cancel or close "
+    "was out, its outcome unknown.";
 
 // CLI11 answers an unknown command with "A subcommand is required"; the
 // word the user typed is left over in remaining().
@@ -76,13 +79,11 @@ std::string command_names() {
   return names;
 }
 
-// CLI11 has already read the text as a number when these run.
-const CLI::Validator kPositiveNumber(
-    [](const std::string& text) -> std::string {
-      const double value = std::strtod(text.c_str(), nullptr);
-      return std::isfinite(value) && value > 0 ? "" : "must be a positive number";
-    },
-    "POSITIVE", "positive number");
+// Validators see the text as typed, before CLI11 reads it as a number.
+// A quantity or price is sent exactly as the summary shows it, or refused.
+const CLI::Validator kOrderFigure(
+    [](const std::string& text) { return plain_decimal_problem(text); }, "DECIMAL",
+    "plain decimal");
 
 const CLI::Validator kWholeNumber(
     [](const std::string& text) -> std::string {
@@ -95,7 +96,10 @@ const CLI::Validator kWholeNumber(
 void add_wait_option(CLI::App& command, double& wait_seconds) {
   command
       .add_option("--wait", wait_seconds,
-                  "Seconds to wait for the broker's acknowledgement (default 10)")
+                  "Seconds to wait for the broker's acknowledgement once the request is out "
+                  "(default 10). The request itself is bounded apart: DXtrade gives it 10 s to "
+                  "connect and ends it after 30 s without progress (both scaled by "
+                  "QUORVANE_TIMEOUT_SCALE); Interactive Brokers sends at once")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
 }
@@ -105,10 +109,10 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_option("SYMBOL", cli.order.symbol, "Instrument symbol")->required();
   command.add_option("QUANTITY", cli.order.quantity, "Number of shares or units")
       ->required()
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--limit", cli.order.limit_price, "Limit price; a market order without it")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--tif", cli.order.time_in_force, "Time in force (default DAY)")
       ->type_name("DAY|GTC|IOC|FOK")
       ->transform(CLI::IsMember({"DAY", "GTC", "IOC", "FOK"}, CLI::ignore_case));
@@ -117,18 +121,18 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
                   "Stop price: a stop order, a stop-limit order with --limit; with --trail, "
                   "the first stop")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   auto* trail = command
                     .add_option("--trail", cli.order.trail_amount,
                                 "A trailing stop this far from the market (Interactive Brokers)")
                     ->type_name("AMOUNT")
-                    ->check(kPositiveNumber);
+                    ->check(kOrderFigure);
   auto* trail_percent =
       command
           .add_option("--trail-percent", cli.order.trail_percent,
                       "A trailing stop this many percent from the market (Interactive Brokers)")
           ->type_name("PERCENT")
-          ->check(kPositiveNumber)
+          ->check(kOrderFigure)
           ->excludes(trail);
   trail->excludes("--limit");
   trail_percent->excludes("--limit");
@@ -137,13 +141,13 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
                   "Attach a limit order at this price that closes the position (Interactive "
                   "Brokers)")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command
       .add_option("--stop-loss", cli.order.stop_loss,
                   "Attach a stop order at this price that closes the position; one exit cancels "
                   "the other (Interactive Brokers)")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_flag("--preview", cli.order.preview,
                    "Show what the broker says about the order; send nothing");
   command.add_flag("--yes", cli.yes, "Send without asking");
@@ -173,13 +177,13 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
   modify.add_option("ORDER_ID", cli.target, "Order id")->required();
   modify.add_option("--quantity", cli.new_quantity, "New quantity")
       ->type_name("QUANTITY")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   modify.add_option("--limit", cli.new_limit_price, "New limit price")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   modify.add_option("--stop", cli.new_stop_price, "New stop price")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   modify.add_flag("--yes", cli.yes, "Change without asking");
   add_wait_option(modify, wait_seconds);
   auto& close = *app.get_subcommand("close");
@@ -211,9 +215,12 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
       command.add_option("SYMBOL", cli.target, "Instrument symbol")->required();
       command.add_option("QUANTITY", cli.order.quantity, "Number of shares")
           ->required()
-          ->check(kPositiveNumber & kWholeNumber);
+          ->check(kOrderFigure & kWholeNumber);
     } else {
       command.add_option("ID", cli.target, "Locate id")->required();
+    }
+    if (action.command == Command::LocateAccept) {
+      command.add_flag("--yes", cli.yes, "Accept without asking");
     }
   }
 }
@@ -241,7 +248,7 @@ Command chosen_command(const CLI::App& app) {
 std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
   CLI::App app{"Quorvane CLI", "quorvane-cli"};
-  app.set_version_flag("-V,--version", "quorvane-cli 0.9.114 (ec5463a5)");
+  app.set_version_flag("-V,--version", fmt::format("quorvane-cli {}", version_text()));
   app.footer(kExitStatuses);
   Cli cli;
   std::string config;

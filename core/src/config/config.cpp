@@ -12,6 +12,7 @@
 #include "config/config_reader.hpp"
 #include "config/credential_keys.hpp"
 #include "config/credential_migration.hpp"
+#include "config/installed_files.hpp"
 #include "config/user_folders.hpp"
 #include "text/utf8.hpp"
 
@@ -151,8 +152,9 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
 
   struct stat metadata {};
   if (::stat(file.c_str(), &metadata) != 0) {
-    return BrokerError::config(
-        fmt::format("Config file not found: {0}. Copy config.example.toml to {0}", shown));
+    const auto example = installed_example_config();
+    return BrokerError::config(fmt::format("Config file not found: {0}. Copy {1} to {0}", shown,
+                                           example ? example->string() : "config.example.toml"));
   }
   auto text = read_whole_file(file);
   if (!text) {

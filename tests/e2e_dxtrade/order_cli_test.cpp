@@ -671,5 +671,33 @@ TEST(OrderCliTest, InterruptWhileCancelOrCloseWaitsTellsTheUnknownOutcome) {
   }
 }
 
+// Ctrl-C during cancel --all: what was sent is told and journalled as
+// unknown, and nothing more is sent.
+TEST(OrderCliTest, InterruptDuringCancelAllSendsNothingMore) {
+  RunSettings settings;
+  settings.limit = 20s;
+  settings.signal_after_sending = SIGINT;
+  const auto result = run(platform_after_trading("nothing"), "cancel",
+                          {"--all", "--yes", "--wait", "60"}, settings);
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_FALSE(result.cli.timed_out);
+  EXPECT_EQ(result.cli.exit_status, 130) << result.cli.err;
+  const std::size_t sent = result.requests_to("/api/orders/cancel").size();
+  ASSERT_GE(sent, 1u);
+  ASSERT_LE(sent, 2u);
+  EXPECT_EQ(result.cli.out.rfind("Interrupted (SIGINT): the cancel of order 501001 was sent; "
+                                 "outcome unknown — check `orders`.\n",
+                                 0),
+            0u)
+      << result.cli.out;
+  const std::vector<std::string> outcomes = journal_outcomes(result.journal);
+  const auto count = [&](const char* outcome) {
+    return static_cast<std::size_t>(std::count(outcomes.begin(), outcomes.end(), outcome));
+  };
+  EXPECT_EQ(count("sending"), sent);
+  EXPECT_EQ(count("unknown"), sent);
+  EXPECT_EQ(count("refused"), 2 - sent);
+}
+
 }  // namespace
 }  // namespace quorvane::testing

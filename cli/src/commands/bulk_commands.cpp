@@ -11,6 +11,7 @@
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
 #include "orders/bulk_actions.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/terminal_text.hpp"
 
@@ -95,6 +96,17 @@ std::string outcome_line(const BulkStep& step, const StepResult& result,
                      cancel ? "orders" : "positions");
 }
 
+// As the single cancel and close say it: "Interrupted (SIGINT): the cancel of
+// order 501001 was sent; outcome unknown — check `orders`."
+std::string interrupted_line(const BulkStep& step, int interrupt) {
+  const bool cancel = step.kind == BulkStep::Kind::Cancel;
+  return fmt::format("Interrupted ({}): the {} was sent; outcome unknown — check `{}`.",
+                     interrupt_name(interrupt),
+                     cancel ? fmt::format("cancel of order {}", step.id)
+                            : fmt::format("close of position {}", position_text(step)),
+                     cancel ? "orders" : "positions");
+}
+
 class CommandObserver final : public BulkObserver {
  public:
   CommandObserver(CommandContext& context, std::chrono::milliseconds wait)
@@ -104,6 +116,8 @@ class CommandObserver final : public BulkObserver {
     context_.journal.append(journal_entry(step, "sending"));
   }
 
+  bool stop_requested() const override { return caught_interrupt() != 0; }
+
   void finished(const BulkStep& step, const StepResult& result) override {
     JournalEntry entry = journal_entry(step, step_outcome_name(step, result.outcome));
     entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
@@ -111,6 +125,10 @@ class CommandObserver final : public BulkObserver {
       entry.reply = result.reply;
     }
     entry.error = result.error;
+    const int interrupt = caught_interrupt();
+    if (interrupt != 0 && result.outcome == StepOutcome::Unconfirmed) {
+      entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
+    }
     context_.journal.append(entry);
     if (context_.cli.json) {
       results_.push_back({{"kind", step.kind == BulkStep::Kind::Cancel ? "cancel" : "close"},
@@ -123,7 +141,10 @@ class CommandObserver final : public BulkObserver {
                           {"outcome", step_outcome_name(step, result.outcome)}});
       return;
     }
-    context_.out << terminal_text(outcome_line(step, result, wait_)) << '\n';
+    const std::string line = interrupt != 0 && result.outcome == StepOutcome::Unconfirmed
+                                 ? interrupted_line(step, interrupt)
+                                 : outcome_line(step, result, wait_);
+    context_.out << terminal_text(line) << '\n';
     context_.out.flush();
   }
 
@@ -165,6 +186,9 @@ int run_plan(CommandContext& context, const TradingAccount& account, const BulkP
   if (!follower) {
     return kExitFailure;
   }
+  // An interrupt from here on ends the waits and sends nothing more; what
+  // was sent is told and journalled.
+  const InterruptCatch interrupts;
   const std::chrono::milliseconds wait = context.cli.order.wait;
   CommandObserver observer(context, wait);
   const FollowEvents follow = [&](EventFollower::Clock::time_point deadline,
@@ -192,6 +216,9 @@ int run_plan(CommandContext& context, const TradingAccount& account, const BulkP
   } else {
     context.err << fmt::format("{} confirmed, {} refused, {} not confirmed\n", summary.confirmed,
                                summary.refused, summary.unconfirmed);
+  }
+  if (const int interrupt = caught_interrupt(); interrupt != 0) {
+    return interrupt_exit_status(interrupt);
   }
   return summary.unconfirmed > 0 ? kExitOutcomeUnknown
          : summary.refused > 0   ? kExitFailure

@@ -16,6 +16,7 @@
 #include "main/exit_status.hpp"
 #include "orders/order_status.hpp"
 #include "output/record_json_output.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/terminal_text.hpp"
 
@@ -107,15 +108,19 @@ int run_modify(CommandContext& context) {
   if (!follower) {
     return kExitFailure;
   }
+  // An interrupt from here on ends the wait; the change is told and journalled.
+  const InterruptCatch interrupts;
   context.journal.append(entry);
   Broker& broker = *context.connection.broker;
   auto receipt = broker.modify_order(id, change);
   if (!receipt) {
-    return report_send_failure(context, entry,
-                               {fmt::format("Order {} not changed", id),
-                                fmt::format("Change of order {} sent, no answer", id),
-                                "It may have taken effect: check `quorvane-cli orders`."},
-                               receipt.error());
+    const int status =
+        report_send_failure(context, entry,
+                            {fmt::format("Order {} not changed", id),
+                             fmt::format("Change of order {} sent, no answer", id),
+                             "It may have taken effect: check `quorvane-cli orders`."},
+                            receipt.error());
+    return caught_interrupt() != 0 ? interrupt_exit_status(caught_interrupt()) : status;
   }
   entry.reply = receipt->reply;
   // The order as TWS shows it with the change, or TWS's refusal of it.
@@ -139,8 +144,17 @@ int run_modify(CommandContext& context) {
   const bool applied = changed && shows_change(*changed, change) && !refusal;
   entry.outcome = applied ? "modified" : refusal ? "refused" : "unknown";
   entry.error = refusal;
+  const int interrupt = caught_interrupt();
+  if (interrupt != 0 && !applied && !refusal) {
+    entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
+  }
   const std::string line =
-      applied   ? fmt::format("Order {} {}: {}", id, changed->status.value_or("?"),
+      interrupt != 0 && !applied && !refusal
+          ? fmt::format(
+                "Interrupted ({}): the change of order {} was sent; outcome unknown — "
+                "check `orders`.",
+                interrupt_name(interrupt), id)
+      : applied ? fmt::format("Order {} {}: {}", id, changed->status.value_or("?"),
                               order_description(*changed))
       : refusal ? fmt::format("Order {} not changed: {}", id, *refusal)
                 : fmt::format(
@@ -158,6 +172,9 @@ int run_modify(CommandContext& context) {
   }
   print_result(context, line, document);
   context.journal.append(entry);
+  if (interrupt != 0) {
+    return interrupt_exit_status(interrupt);
+  }
   return applied ? kExitSuccess : refusal ? kExitFailure : kExitOutcomeUnknown;
 }
 

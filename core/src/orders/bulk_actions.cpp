@@ -61,6 +61,10 @@ class BulkRun {
     std::vector<Tracked> tracked;
     tracked.reserve(steps.size());
     for (const BulkStep& step : steps) {
+      if (observer_.stop_requested()) {
+        refuse_unsent(step, "not sent: the run was stopped");
+        continue;
+      }
       observer_.sending(step);
       tracked.push_back(send(step));
       if (tracked.back().settled) {
@@ -77,11 +81,10 @@ class BulkRun {
     return unconfirmed;
   }
 
-  void refuse_unsent(const BulkStep& step) {
+  void refuse_unsent(const BulkStep& step, std::string why) {
     Tracked item{&step, {}, true, false};
     item.result.outcome = StepOutcome::Refused;
-    item.result.error = fmt::format(
-        "not sent: the working orders in {} were not all confirmed cancelled", step.symbol);
+    item.result.error = std::move(why);
     finish(item);
   }
 
@@ -240,7 +243,10 @@ BulkSummary run_bulk(Broker& broker, const std::string& account_id, const BulkPl
   std::vector<BulkStep> closes;
   for (const BulkStep& close : plan.closes) {
     if (uncancelled.count(ascii_to_lower(close.symbol)) != 0) {
-      run.refuse_unsent(close);
+      run.refuse_unsent(close,
+                        fmt::format("not sent: the working orders in {} were not all confirmed "
+                                    "cancelled",
+                                    close.symbol));
     } else {
       closes.push_back(close);
     }

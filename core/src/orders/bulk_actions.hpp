@@ -44,6 +44,9 @@ class BulkObserver {
   virtual void sending(const BulkStep& step) = 0;
   // Once the step's outcome is known; every step gets exactly one call.
   virtual void finished(const BulkStep& step, const StepResult& result) = 0;
+  // True once the user asked to stop (an interrupt): the steps not yet sent
+  // are refused unsent, and the waits end as the front end's follow ends.
+  virtual bool stop_requested() const { return false; }
 };
 
 // Applies the connection's events to its state and shows each, with the

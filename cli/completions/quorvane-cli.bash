@@ -63,7 +63,7 @@ _quorvane_cli() {
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
-        quote buy sell cancel modify close history locate"
+        quote buy sell cancel modify close history fills locate"
       ;;
     buy | sell)
       words="$command_options --limit --stop --trail --trail-percent --take-profit --stop-loss

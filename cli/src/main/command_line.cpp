@@ -23,7 +23,7 @@ struct CommandInfo {
 };
 
 // Top-level commands; `locate` stands for its three actions, listed apart.
-constexpr std::array<CommandInfo, 15> kCommands = {{
+constexpr std::array<CommandInfo, 16> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
@@ -32,7 +32,7 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
      "Probe trade journal and trade history endpoints (dumps raw JSON)"},
     {Command::Search, "search", "Look up instruments matching a text"},
     {Command::Instrument, "instrument", "Show the details of one instrument"},
-    {Command::Quote, "quote", "Show bid, ask and last price of symbols (DXtrade)"},
+    {Command::Quote, "quote", "Show bid, ask and last price of symbols"},
     {Command::Buy, "buy",
      "Buy: a market order, or a limit, stop, stop-limit or trailing-stop order, with exits"},
     {Command::Sell, "sell",
@@ -40,7 +40,8 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {Command::Cancel, "cancel", "Cancel a working order, or every one with --all"},
     {Command::Modify, "modify", "Change a working order (Interactive Brokers)"},
     {Command::Close, "close", "Close the position in a symbol, or every one with --all"},
-    {Command::History, "history", "Show today's orders (DXtrade)"},
+    {Command::History, "history", "Show today's orders"},
+    {Command::Fills, "fills", "Show today's executions (Interactive Brokers)"},
     {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
 }};
 

@@ -38,7 +38,7 @@ constexpr CommandBody kCommandBodies[] = {
     run_status,        run_positions,      run_orders,  run_accounts, run_probe_history_command,
     run_search,        run_instrument,     run_quote,   run_buy,      run_sell,
     run_cancel,        run_close,          run_history, run_fills,    run_locate_request,
-    run_locate_accept, run_locate_decline, run_tui,     run_watch,
+    run_locate_accept, run_locate_decline, run_modify,  run_tui,      run_watch,
 };
 static_assert(static_cast<std::size_t>(Command::Watch) + 1 == std::size(kCommandBodies));
 

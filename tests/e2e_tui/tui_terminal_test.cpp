@@ -70,7 +70,7 @@ ViewRun start_view(const std::string& account_toml, const json& scenario_documen
       "password = \"{}\"\n\n[account]\n{}\n\n[tui]\nrefresh_ms = 50\ndebug_log = \"{}\"\n",
       run.sandbox->base_url(), kPassword, account_toml, (folder / "debug.log").string());
   const std::string command = fmt::format(
-      "cd '{}' && stty -g > stty-before; env -u QUORVANE_PRIVATE_BUS "
+      "cd '{}' && stty -g > stty-before; env -u QUORVANE_PRIVATE_BUS XDG_STATE_HOME=\"$PWD\" "
       "QUORVANE_DXTRADE_DELAY_SCALE=0.05 '{}' '{}' -c config.toml tui {} 2> stderr.txt; "
       "echo $? > status; stty -g > stty-after; mv status exit-status",
       folder.string(), QUORVANE_SECRET_SERVICE_SCRIPT, QUORVANE_CLI_PATH, arguments);
@@ -169,6 +169,56 @@ TEST(TuiTerminalTest, ALiveAccountArmsOnlyWithItsIdTypedAndSigtermRestoresTheTer
   const std::string log = run.file("debug.log");
   EXPECT_TRUE(shows(log, "[tui] key (typed) -> prompt")) << log;
   EXPECT_FALSE(shows(log, "key D ")) << log;
+}
+
+TEST(TuiTerminalTest, ArmedHotkeysTradeAndCancelThroughTheOrderPath) {
+  ViewRun run = start_view("id = \"DXP-1001\"", scenario());
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen =
+      run.tmux->wait_for([](const std::string& shown) { return shows(shown, "205.00"); });
+  ASSERT_TRUE(shows(screen, "205.00")) << screen << run.file("stderr.txt");
+  run.tmux->send_keys({"C-a"});
+  run.tmux->wait_for([](const std::string& shown) { return shows(shown, " ARMED "); });
+
+  // Alt+1 on the selected AAPL: a limit sell of 1 at the bid less 0.05.
+  run.tmux->send_keys({"M-1"});
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Sell 1 AAPL limit 204.95, DAY"); });
+  EXPECT_TRUE(shows(screen, "Sell 1 AAPL limit 204.95, DAY, account DXP-1001 (Paper)")) << screen;
+  screen = run.tmux->wait_for([](const std::string& shown) { return shows(shown, " ms)"); });
+  EXPECT_TRUE(shows(screen, "WORKING")) << screen;
+  std::vector<json> orders;
+  for (const json& request : run.sandbox->request_log()) {
+    if (request.value("path", "") == "/api/orders/single") {
+      orders.push_back(json::parse(request.at("body").get<std::string>()));
+    }
+  }
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].at("orderSide"), "SELL");
+  EXPECT_EQ(orders[0].at("limitPrice"), 204.95);
+  EXPECT_EQ(orders[0].at("legs").at(0).at("symbol"), "AAPL");
+
+  // Ctrl+U cancels it; Ctrl+X twice every working order left.
+  run.tmux->send_keys({"C-u"});
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "cancelled (confirmed)"); });
+  EXPECT_TRUE(shows(screen, "cancelled (confirmed)")) << screen;
+  run.tmux->send_keys({"C-x"});
+  run.tmux->send_keys({"C-x"});
+  screen = run.tmux->wait_for([](const std::string& shown) {
+    return shows(shown, "Order 501001 cancelled") && shows(shown, "Order 501002 cancelled");
+  });
+  EXPECT_TRUE(shows(screen, "Working orders (0)")) << screen;
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+
+  const std::string journal = run.file("quorvane/journal.jsonl");
+  EXPECT_TRUE(shows(journal, R"("action":"send")")) << journal;
+  EXPECT_TRUE(shows(journal, R"("outcome":"working")")) << journal;
+  EXPECT_TRUE(shows(journal, R"("outcome":"cancelled")")) << journal;
+  const std::string log = run.file("debug.log");
+  EXPECT_TRUE(shows(log, "[tui] key Alt+1 -> hotkey limit_sell on AAPL")) << log;
+  EXPECT_TRUE(shows(log, " ms)")) << log;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "commands/follow_start.hpp"
 #include "commands/order_sending.hpp"
+#include "commands/view_order_desk.hpp"
 #include "live/live_view.hpp"
 #include "main/exit_status.hpp"
 #include "output/event_lines.hpp"
@@ -68,6 +69,9 @@ int run_tui(CommandContext& context) {
   setup.symbols = context.cli.symbols;
   setup.account_id = account.id;
   setup.live = account.live;
+  ViewOrderDesk desk(context.connection.broker, context.journal, account,
+                     context.config.broker.broker_type, context.cli.order.wait);
+  setup.desk = &desk;
   return tui::run_live_view(setup, context.err);
 }
 

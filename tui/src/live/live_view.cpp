@@ -182,7 +182,7 @@ class LiveView {
       model_.quotes[symbol] = SeenQuote{state_.quotes[symbol], wall_ms()};
       return;
     }
-    if (setup_.desk != nullptr && std::holds_alternative<event::Orders>(event)) {
+    if (setup_.desk != nullptr) {
       const BrokerEvent seen = event;
       apply_event(state_, std::move(event));
       setup_.desk->observe(seen, state_);
@@ -274,7 +274,7 @@ class LiveView {
       refuse("Hotkey orders are not offered by this view yet: nothing sent.");
       return;
     }
-    setup_.desk->send(std::get<HotkeyOrder>(decision), now);
+    setup_.desk->send(std::get<HotkeyOrder>(decision), state_, now);
   }
 
   // A symbol the broker has no prices for says why, once.

@@ -17,12 +17,12 @@ class OrderDesk {
  public:
   virtual ~OrderDesk() = default;
 
-  virtual void send(const HotkeyOrder& order, std::int64_t now_ms) = 0;
+  virtual void send(const HotkeyOrder& order, const BrokerState& state, std::int64_t now_ms) = 0;
   // The last order sent from the view, if it is still working.
   virtual void cancel_last(const BrokerState& state, std::int64_t now_ms) = 0;
   // Every working order of the account.
   virtual void cancel_all(const BrokerState& state, std::int64_t now_ms) = 0;
-  // Each event the view applied, with the state it made.
+  // Each event the view applied (all but quotes), with the state it made.
   virtual void observe(const BrokerEvent& event, const BrokerState& state) = 0;
   // What happened since the last call, oldest first.
   virtual std::vector<ViewMessage> take_news(std::int64_t now_ms) = 0;

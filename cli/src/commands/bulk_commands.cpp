@@ -106,6 +106,16 @@ JournalEntry bulk_journal_entry(const BulkStep& step, std::string outcome) {
                       std::move(outcome)};
 }
 
+JournalEntry bulk_result_entry(const BulkStep& step, const StepResult& result) {
+  JournalEntry entry = bulk_journal_entry(step, step_outcome_name(step, result.outcome));
+  entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
+  if (!result.reply.empty()) {
+    entry.reply = result.reply;
+  }
+  entry.error = result.error;
+  return entry;
+}
+
 namespace {
 
 // As the single cancel and close say it: "Interrupted (SIGINT): the cancel of
@@ -131,12 +141,7 @@ class CommandObserver final : public BulkObserver {
   bool stop_requested() const override { return caught_interrupt() != 0; }
 
   void finished(const BulkStep& step, const StepResult& result) override {
-    JournalEntry entry = bulk_journal_entry(step, step_outcome_name(step, result.outcome));
-    entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
-    if (!result.reply.empty()) {
-      entry.reply = result.reply;
-    }
-    entry.error = result.error;
+    JournalEntry entry = bulk_result_entry(step, result);
     const int interrupt = caught_interrupt();
     if (interrupt != 0 && result.outcome == StepOutcome::Unconfirmed) {
       entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));

@@ -17,6 +17,8 @@ std::string bulk_outcome_line(const BulkStep& step, const StepResult& result,
 
 // The journal line of a step, with its outcome ("sending" before it goes out).
 JournalEntry bulk_journal_entry(const BulkStep& step, std::string outcome);
+// The journal line of a finished step: its outcome, ids, reply and error.
+JournalEntry bulk_result_entry(const BulkStep& step, const StepResult& result);
 
 // The step's request parameters as the journal keeps them.
 nlohmann::json step_parameters(const BulkStep& step);

@@ -47,13 +47,7 @@ class ViewBulkObserver final : public BulkObserver {
   void sending(const BulkStep& step) override { journal_(bulk_journal_entry(step, "sending")); }
 
   void finished(const BulkStep& step, const StepResult& result) override {
-    JournalEntry entry = bulk_journal_entry(step, step_outcome_name(step, result.outcome));
-    entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
-    if (!result.reply.empty()) {
-      entry.reply = result.reply;
-    }
-    entry.error = result.error;
-    journal_(entry);
+    journal_(bulk_result_entry(step, result));
     post_(result.outcome == StepOutcome::Confirmed ? tui::MessageKind::Good
                                                    : tui::MessageKind::Warning,
           bulk_outcome_line(step, result, wait_));

@@ -28,6 +28,28 @@ std::int64_t wall_ms() {
       .count();
 }
 
+// A pushed position may name only its instrument id; the state knows the
+// symbol, as it fills it for its own positions.
+BrokerEvent with_symbols(const BrokerEvent& event, const BrokerState& state) {
+  const auto* positions = std::get_if<event::Positions>(&event);
+  if (positions == nullptr) {
+    return event;
+  }
+  event::Positions named = *positions;
+  for (Position& position : named.positions) {
+    if (position.symbol || !position.positionKey || !position.positionKey->instrumentId) {
+      continue;
+    }
+    for (const Instrument& instrument : state.instruments) {
+      if (instrument.id == position.positionKey->instrumentId) {
+        position.symbol = instrument.symbol;
+        break;
+      }
+    }
+  }
+  return named;
+}
+
 void print_event(CommandContext& context, const BrokerEvent& event) {
   const std::int64_t now = wall_ms();
   if (context.cli.json) {
@@ -100,8 +122,8 @@ int run_watch(CommandContext& context) {
     const auto piece_end =
         std::min(Clock::now() + kFollowPiece, end.value_or(Clock::time_point::max()));
     const auto outcome =
-        follower->follow_until(piece_end, [&](const BrokerEvent& event, const BrokerState&) {
-          print_event(context, event);
+        follower->follow_until(piece_end, [&](const BrokerEvent& event, const BrokerState& state) {
+          print_event(context, with_symbols(event, state));
           return false;
         });
     if (outcome == EventFollower::Outcome::Closed) {

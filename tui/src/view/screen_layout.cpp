@@ -411,10 +411,8 @@ void draw_help(Screen& screen, const ViewModel& model, int top, int bottom) {
     screen.put(row, 3, help.keys, Style::Header);
     screen.put(row++, 20, help.what, Style::Plain);
   }
-  screen.put(row++, 3,
-             "Enter never sends anything; hotkeys act only while armed. * after a symbol: delayed "
-             "prices.",
-             Style::Hint);
+  screen.put(row++, 3, "Enter never sends anything; hotkeys act only while armed.", Style::Hint);
+  screen.put(row++, 3, "A * after a symbol: its prices are delayed.", Style::Hint);
   if (row < bottom) {
     screen.put(row++, 1, " Hotkeys (on the selected row's symbol) ", Style::ActiveTitle);
   }

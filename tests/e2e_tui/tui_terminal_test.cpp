@@ -9,6 +9,7 @@
 #include "dxtrade/scenario.hpp"
 #include "sandbox_process.hpp"
 #include "tmux_session.hpp"
+#include "tws/gateway_scenario.hpp"
 
 namespace quorvane::testing {
 namespace {
@@ -56,8 +57,10 @@ struct ViewRun {
   std::string exit_status() const { return wait_for_file(tmux->folder() / "exit-status"); }
 };
 
+enum class Sandbox { DxTrade, Ibkr };
+
 ViewRun start_view(const std::string& account_toml, const json& scenario_document,
-                   const std::string& arguments = "") {
+                   const std::string& arguments = "", Sandbox broker = Sandbox::DxTrade) {
   ViewRun run;
   run.sandbox = SandboxProcess::start(scenario_document);
   if (!run.sandbox) {
@@ -65,10 +68,18 @@ ViewRun start_view(const std::string& account_toml, const json& scenario_documen
   }
   run.tmux = std::make_unique<TmuxSession>();
   const std::filesystem::path folder = run.tmux->folder();
-  std::ofstream(folder / "config.toml") << fmt::format(
-      "[broker]\nbroker_type = \"dxtrade\"\nbase_url = \"{}\"\nusername = \"demo\"\n"
-      "password = \"{}\"\n\n[account]\n{}\n\n[tui]\nrefresh_ms = 50\ndebug_log = \"{}\"\n",
-      run.sandbox->base_url(), kPassword, account_toml, (folder / "debug.log").string());
+  const std::string broker_table =
+      broker == Sandbox::DxTrade
+          ? fmt::format(
+                "broker_type = \"dxtrade\"\nbase_url = \"{}\"\nusername = \"demo\"\n"
+                "password = \"{}\"\n",
+                run.sandbox->base_url(), kPassword)
+          : fmt::format(
+                "broker_type = \"ibkr\"\ngateway_address = \"127.0.0.1:{}\"\nclient_id = 7\n",
+                run.sandbox->tws_port());
+  std::ofstream(folder / "config.toml")
+      << fmt::format("[broker]\n{}\n[account]\n{}\n\n[tui]\nrefresh_ms = 50\ndebug_log = \"{}\"\n",
+                     broker_table, account_toml, (folder / "debug.log").string());
   const std::string command = fmt::format(
       "cd '{}' && stty -g > stty-before; env -u QUORVANE_PRIVATE_BUS XDG_STATE_HOME=\"$PWD\" "
       "QUORVANE_DXTRADE_DELAY_SCALE=0.05 '{}' '{}' -c config.toml tui {} 2> stderr.txt; "
@@ -219,6 +230,32 @@ TEST(TuiTerminalTest, ArmedHotkeysTradeAndCancelThroughTheOrderPath) {
   const std::string log = run.file("debug.log");
   EXPECT_TRUE(shows(log, "[tui] key Alt+1 -> hotkey limit_sell on AAPL")) << log;
   EXPECT_TRUE(shows(log, " ms)")) << log;
+}
+
+TEST(TuiTerminalTest, TheViewOfAnInteractiveBrokersAccountTradesOnItsQuotes) {
+  ViewRun run = start_view("id = \"DU1234567\"", {{"tws", sandbox::tws::default_scenario()}}, "",
+                           Sandbox::Ibkr);
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "172.45") && shows(shown, "410.20"); });
+  ASSERT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Connected"))
+      << screen << run.file("stderr.txt");
+  EXPECT_TRUE(shows(screen, " AAPL            100      172.50      172.50")) << screen;
+  EXPECT_TRUE(shows(screen, " AAPL            172.45      172.55      172.50      0.10")) << screen;
+  // MSFT's prices come delayed.
+  EXPECT_TRUE(shows(screen, " MSFT*           410.20      410.30      410.25")) << screen;
+
+  run.tmux->send_keys({"C-a"});
+  run.tmux->wait_for([](const std::string& shown) { return shows(shown, " ARMED "); });
+  run.tmux->send_keys({"M-1"});
+  screen = run.tmux->wait_for([](const std::string& shown) { return shows(shown, " ms)"); });
+  EXPECT_TRUE(shows(screen, "Sell 1 AAPL limit 172.40, DAY, account DU1234567 (Paper)")) << screen;
+  EXPECT_TRUE(shows(screen, " ms)")) << screen;
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+  EXPECT_TRUE(shows(run.file("debug.log"), "[tui] view started on ibkr account DU1234567 (paper)"))
+      << run.file("debug.log");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The configuration rewrite and the journal append, killed at random points
 // many times over: after every kill the configuration is the old or the new
-// one, whole, and the journal holds only whole lines.
+// one, whole, and the journal holds whole lines, the last one perhaps torn,
+// which the next append cuts off.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include "config/config_reader.hpp"
 #include "config/config_writer.hpp"
+#include "journal/journal.hpp"
 #include "write_loop_texts.hpp"
 
 namespace quorvane::testing {
@@ -110,26 +112,56 @@ TEST_F(KillDuringWrite, ConfigIsTheOldOrTheNewOneWhole) {
   EXPECT_GT(seen_second, 0);
 }
 
-TEST_F(KillDuringWrite, JournalHoldsOnlyWholeLines) {
+// The text up to and with its last line end: a last line without one was
+// torn by the kill.
+std::string whole_lines(const std::string& text) {
+  const auto last = text.find_last_of('\n');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+TEST_F(KillDuringWrite, JournalHoldsOnlyWholeLinesAndATornLastOne) {
   SCOPED_TRACE("QUORVANE_KILL_SEED=" + std::to_string(seed_));
   const std::filesystem::path file = folder_ / "journal.jsonl";
-  std::size_t checked = 0;  // bytes already found to be whole lines
+  std::string checked;  // the whole lines found so far
   std::size_t lines = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     run_and_kill("journal", file);
-    const std::string text = read_whole(file);
-    ASSERT_GE(text.size(), checked);
-    ASSERT_TRUE(text.empty() || text.back() == '\n') << "after kill " << kill;
-    std::istringstream appended(text.substr(checked));
+    const std::string text = whole_lines(read_whole(file));
+    // The lines of earlier runs stay as they were; a torn line of the last
+    // run was cut off before this run appended.
+    ASSERT_TRUE(text.starts_with(checked)) << "after kill " << kill;
+    std::istringstream appended(text.substr(checked.size()));
     for (std::string line; std::getline(appended, line); ++lines) {
       const auto record = nlohmann::json::parse(line, nullptr, false);
       ASSERT_TRUE(record.is_object() && record.contains("outcome"))
           << "after kill " << kill << ", line " << lines + 1;
     }
-    checked = text.size();
+    checked = text;
   }
   // Lines were added between the kills, not all cut off before their first.
   EXPECT_GT(lines, 0u);
+}
+
+TEST_F(KillDuringWrite, NextAppendCutsOffATornLine) {
+  const std::filesystem::path file = folder_ / "journal.jsonl";
+  const std::string whole = "{\"outcome\":\"sending\"}\n{\"outcome\":\"working\"}\n";
+  for (const std::string& torn : {std::string("{\"outc"), std::string(100000, 'x')}) {
+    SCOPED_TRACE(torn.size());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole << torn;
+    std::ostringstream warnings;
+    Journal journal(file, "dxtrade", "DXP-1001", warnings);
+    journal.append(
+        {"send", {{"symbol", "AAPL"}}, std::nullopt, std::nullopt, std::nullopt, "sending"});
+    EXPECT_EQ(warnings.str(), "");
+    const std::string text = read_whole(file);
+    ASSERT_TRUE(text.starts_with(whole)) << text.substr(0, 200);
+    const std::string after = text.substr(whole.size());
+    ASSERT_TRUE(after.ends_with("\n")) << after;
+    EXPECT_EQ(after.find('\n'), after.size() - 1) << after;
+    const auto line = nlohmann::json::parse(after, nullptr, false);
+    ASSERT_TRUE(line.is_object()) << after;
+    EXPECT_EQ(line.at("outcome"), "sending");
+  }
 }
 
 }  // namespace

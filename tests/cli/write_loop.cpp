@@ -1,7 +1,7 @@
 // Loops one of the program's own writers until it is killed, for the kill
 // test: "config FILE" moves credentials out of FILE over and over, rewriting
 // it with two configurations in turn; "journal FILE" appends journal lines of
-// changing length, some longer than a page. One byte on standard output says
+// changing length, some of many pages. One byte on standard output says
 // the loop has begun.
 
 #include <unistd.h>
@@ -47,8 +47,8 @@ int append_journal(const std::string& file) {
     JournalEntry entry;
     entry.action = "buy";
     entry.parameters = {{"symbol", "AAPL"}, {"quantity", round}};
-    // Every fourth line is longer than a page.
-    entry.reply = std::string(round % 4 == 3 ? 5000 : 40, 'r');
+    // Every fourth line spans many pages, which a kill can cut.
+    entry.reply = std::string(round % 4 == 3 ? 65536 : 40, 'r');
     entry.outcome = "sending";
     journal.append(entry);
   }

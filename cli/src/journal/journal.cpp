@@ -1,19 +1,13 @@
 #include "journal/journal.hpp"
 
 #include <date/date.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <system_error>
 
-#include "config/atomic_file.hpp"
-#include "config/file_descriptor.hpp"
 #include "config/user_folders.hpp"
+#include "journal/journal_file.hpp"
 #include "models/json_or_null.hpp"
 
 namespace quorvane {
@@ -23,10 +17,6 @@ namespace {
 std::string utc_now_text() {
   return date::format(
       "%FT%TZ", std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()));
-}
-
-std::string system_error_text(int error) {
-  return std::error_code(error, std::generic_category()).message();
 }
 
 }  // namespace
@@ -74,35 +64,12 @@ Result<void> Journal::write_line(const std::string& line) {
   if (!path_) {
     return BrokerError::io("no place for the journal (set XDG_STATE_HOME or HOME)");
   }
-  const auto fail = [&](const std::filesystem::path& path, int error) {
-    return BrokerError::io(fmt::format("{}: {}", path.string(), system_error_text(error)));
-  };
   std::error_code error;
   std::filesystem::create_directories(path_->parent_path(), error);
   if (error) {
     return BrokerError::io(fmt::format("{}: {}", path_->parent_path().string(), error.message()));
   }
-  // Appenders take turns: each reads the journal and replaces it whole.
-  const std::filesystem::path lock_path = path_->string() + ".lock";
-  FileDescriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) {
-    return fail(lock_path, errno);
-  }
-  std::string contents;
-  FileDescriptor old_file(::open(path_->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (old_file.get() < 0 && errno != ENOENT) {
-    return fail(*path_, errno);
-  }
-  if (old_file.get() >= 0 && !read_all(old_file.get(), contents)) {
-    return fail(*path_, errno);
-  }
-  // A single append is not safe from a kill: a write longer than a page can
-  // stop part way. The rename leaves the old journal or the new one, whole.
-  contents += line;
-  if (auto replaced = replace_file_atomically(*path_, contents); !replaced) {
-    return BrokerError::io(replaced.error().message());
-  }
-  return {};
+  return append_journal_line(*path_, line);
 }
 
 }  // namespace quorvane

@@ -26,10 +26,13 @@ struct JournalEntry {
 Result<std::filesystem::path> default_journal_path();
 
 // The journal of order actions: one JSON line per action in a file created
-// 0600. Each append replaces the file whole through a rename, appenders
-// taking turns on a lock file beside it, so a crash or kill leaves the old
-// journal or the new one, never a partial line. A journal that cannot be written
-// is a warning, never a failure of the action.
+// 0600. Each line is appended with one write under a lock file beside it and
+// flushed to the disk before append returns, so the line of an order is on
+// the disk before the order goes out; the time it takes does not grow with
+// the journal. A kill during the write can leave a last line without its
+// line end: readers ignore such a torn line and the next append cuts it off.
+// A journal that cannot be written is a warning, never a failure of the
+// action.
 class Journal {
  public:
   // `path` absent: journal nothing, but warn once when something is appended.

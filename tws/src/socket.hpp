@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ struct ReadResult {
   std::string detail;  // system text of a failure
 };
 
+// A descriptor on POSIX systems, a SOCKET on Windows; one file per platform
+// (socket_posix.cpp, socket_windows.cpp) implements the class.
+using NativeSocket = std::intptr_t;
+inline constexpr NativeSocket kNoSocket = -1;
+
 class Socket {
  public:
   static Result<Socket> connect(const Endpoint& endpoint, std::chrono::milliseconds timeout);
@@ -47,8 +53,8 @@ class Socket {
   void shut_down();
 
  private:
-  explicit Socket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit Socket(NativeSocket handle) : handle_(handle) {}
+  NativeSocket handle_ = kNoSocket;
 };
 
 }  // namespace tws

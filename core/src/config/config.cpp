@@ -1,56 +1,17 @@
 #include "config/config.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
 #include "config/config_reader.hpp"
 #include "config/credential_migration.hpp"
 #include "config/user_folders.hpp"
+#include "config/whole_file.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
-
-namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const auto fail = [&](const std::string& reason) {
-    return BrokerError::config(fmt::format("Failed to read {}: {}", path.string(), reason));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return fail(std::generic_category().message(errno));
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) {
-      break;
-    }
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int read_error = errno;
-      ::close(fd);
-      return fail(std::generic_category().message(read_error));
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) {
-    return fail("stream did not contain valid UTF-8");
-  }
-  return text;
-}
-
-}  // namespace
 
 std::vector<HotkeyBinding> default_hotkeys() {
   return {
@@ -64,16 +25,7 @@ std::vector<HotkeyBinding> default_hotkeys() {
 }
 
 Result<std::filesystem::path> default_config_path() {
-  std::optional<std::filesystem::path> folder =
-      folder_from_environment("APPDATA", PathRule::AnyPath);
-  if (!folder) {
-    folder = folder_from_environment("XDG_CONFIG_HOME", PathRule::AbsoluteOnly);
-  }
-  if (!folder) {
-    if (auto home = folder_from_environment("HOME", PathRule::AnyPath)) {
-      folder = *home / ".config";
-    }
-  }
+  const std::optional<std::filesystem::path> folder = application_data_folder();
   if (!folder) {
     return BrokerError::config("Cannot determine APPDATA directory");
   }
@@ -83,7 +35,7 @@ Result<std::filesystem::path> default_config_path() {
 Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store) {
   std::filesystem::path file;
   if (path) {
-    file = *path;
+    file = path_from_text(*path);
   } else {
     auto default_path = default_config_path();
     if (!default_path) {
@@ -91,16 +43,21 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
     }
     file = std::move(*default_path);
   }
-  const std::string shown = file.string();
+  const std::string shown = path_text(file);
 
-  struct stat metadata {};
-  if (::stat(file.c_str(), &metadata) != 0) {
+  std::error_code missing;
+  const std::filesystem::file_status metadata = std::filesystem::status(file, missing);
+  if (missing) {
     return BrokerError::config(
         fmt::format("Config file not found: {0}. Copy config.example.toml to {0}", shown));
   }
   auto text = read_whole_file(file);
   if (!text) {
     return std::move(text).error();
+  }
+  if (!is_valid_utf8(*text)) {
+    return BrokerError::config(
+        fmt::format("Failed to read {}: stream did not contain valid UTF-8", shown));
   }
   auto config = read_config_toml(*text);
   if (!config) {
@@ -115,7 +72,9 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
     // Best effort: on failure the file keeps both and the next load retries.
     auto moved = migrate_credentials(*config, *username, *password, file, store);
     if (!moved && store_unreachable(moved.error())) {
-      const bool owner_only = (metadata.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+      using std::filesystem::perms;
+      const bool owner_only =
+          (metadata.permissions() & (perms::group_all | perms::others_all)) == perms::none;
       config->file_credentials =
           FileCredentials{file, *username, *password, moved.error().message(), owner_only};
     }

@@ -1,5 +1,4 @@
-#include "socket.hpp"
-
+// The TCP socket on POSIX systems.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,11 +11,17 @@
 #include <cstring>
 #include <utility>
 
+#include "socket.hpp"
+
 namespace tws {
 namespace {
 
 std::string system_text(int error) {
   return std::strerror(error);
+}
+
+int fd(NativeSocket handle) {
+  return static_cast<int>(handle);
 }
 
 int wait_for(int fd, short events, std::chrono::milliseconds timeout) {
@@ -65,31 +70,6 @@ void acknowledge_promptly(int fd) {
 
 }  // namespace
 
-Result<Endpoint> parse_endpoint(std::string_view address) {
-  const auto invalid = [&] {
-    return Error{ErrorKind::InvalidArgument,
-                 "invalid gateway address '" + std::string(address) + "': expected host:port"};
-  };
-  const std::size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == address.size()) {
-    return invalid();
-  }
-  std::string_view host = address.substr(0, colon);
-  const std::string_view port = address.substr(colon + 1);
-  if (host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  for (char c : port) {
-    if (c < '0' || c > '9') {
-      return invalid();
-    }
-  }
-  if (host.empty()) {
-    return invalid();
-  }
-  return Endpoint{std::string(host), std::string(port)};
-}
-
 Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::milliseconds timeout) {
   const std::string where = endpoint.host + ":" + endpoint.port;
   addrinfo hints{};
@@ -116,7 +96,7 @@ Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::millisecon
       const int on = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
       ::freeaddrinfo(found);
-      return Socket(fd);
+      return Socket(static_cast<NativeSocket>(fd));
     }
     ::close(fd);
   }
@@ -128,27 +108,27 @@ Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::millisecon
   return Error{ErrorKind::Connect, "cannot connect to " + where + ": " + system_text(last_error)};
 }
 
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(fd_);
+    if (handle_ != kNoSocket) {
+      ::close(fd(handle_));
     }
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoSocket);
   }
   return *this;
 }
 
 Socket::~Socket() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+  if (handle_ != kNoSocket) {
+    ::close(fd(handle_));
   }
 }
 
 Result<void> Socket::send_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) {
         continue;
@@ -166,9 +146,9 @@ Result<void> Socket::send_all(std::string_view bytes) {
 
 ReadResult Socket::read_some(char* buffer, std::size_t capacity,
                              std::chrono::milliseconds timeout) {
-  acknowledge_promptly(fd_);
+  acknowledge_promptly(fd(handle_));
   if (timeout.count() >= 0) {
-    const int ready = wait_for(fd_, POLLIN, timeout);
+    const int ready = wait_for(fd(handle_), POLLIN, timeout);
     if (ready == 0) {
       return {ReadOutcome::TimedOut, 0, {}};
     }
@@ -177,7 +157,7 @@ ReadResult Socket::read_some(char* buffer, std::size_t capacity,
     }
   }
   while (true) {
-    const ssize_t got = ::recv(fd_, buffer, capacity, 0);
+    const ssize_t got = ::recv(fd(handle_), buffer, capacity, 0);
     if (got > 0) {
       return {ReadOutcome::Data, static_cast<std::size_t>(got), {}};
     }
@@ -195,8 +175,8 @@ ReadResult Socket::read_some(char* buffer, std::size_t capacity,
 }
 
 void Socket::shut_down() {
-  if (fd_ >= 0) {
-    ::shutdown(fd_, SHUT_RDWR);
+  if (handle_ != kNoSocket) {
+    ::shutdown(fd(handle_), SHUT_RDWR);
   }
 }
 

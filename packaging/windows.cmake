@@ -1,0 +1,1 @@
+# The Windows zip (see scripts/build-windows.sh).

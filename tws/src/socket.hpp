@@ -21,6 +21,11 @@ struct Endpoint {
 // "host:port", with "[v6-address]:port" for IPv6 literals.
 Result<Endpoint> parse_endpoint(std::string_view address);
 
+// The error of a connect to `where` that failed for `reason`, or timed out
+// after `timeout` when the reason is empty.
+Error connect_failure(const std::string& where, std::chrono::milliseconds timeout,
+                      const std::string& reason);
+
 enum class ReadOutcome { Data, Closed, Reset, TimedOut, Failed };
 
 struct ReadResult {
@@ -54,6 +59,7 @@ class Socket {
 
  private:
   explicit Socket(NativeSocket handle) : handle_(handle) {}
+  static void close_native(NativeSocket handle);
   NativeSocket handle_ = kNoSocket;
 };
 

@@ -101,29 +101,12 @@ Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::millisecon
     ::close(fd);
   }
   ::freeaddrinfo(found);
-  if (last_error == ETIMEDOUT) {
-    return Error{ErrorKind::Connect, "cannot connect to " + where + ": timed out after " +
-                                         std::to_string(timeout.count()) + " ms"};
-  }
-  return Error{ErrorKind::Connect, "cannot connect to " + where + ": " + system_text(last_error)};
+  return connect_failure(where, timeout,
+                         last_error == ETIMEDOUT ? std::string() : system_text(last_error));
 }
 
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoSocket) {
-      ::close(fd(handle_));
-    }
-    handle_ = std::exchange(other.handle_, kNoSocket);
-  }
-  return *this;
-}
-
-Socket::~Socket() {
-  if (handle_ != kNoSocket) {
-    ::close(fd(handle_));
-  }
+void Socket::close_native(NativeSocket handle) {
+  ::close(fd(handle));
 }
 
 Result<void> Socket::send_all(std::string_view bytes) {

@@ -111,29 +111,12 @@ Result<Socket> Socket::connect(const Endpoint& endpoint, std::chrono::millisecon
     ::closesocket(socket);
   }
   ::freeaddrinfo(found);
-  if (last_error == WSAETIMEDOUT) {
-    return Error{ErrorKind::Connect, "cannot connect to " + where + ": timed out after " +
-                                         std::to_string(timeout.count()) + " ms"};
-  }
-  return Error{ErrorKind::Connect, "cannot connect to " + where + ": " + system_text(last_error)};
+  return connect_failure(where, timeout,
+                         last_error == WSAETIMEDOUT ? std::string() : system_text(last_error));
 }
 
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (handle_ != kNoSocket) {
-      ::closesocket(native(handle_));
-    }
-    handle_ = std::exchange(other.handle_, kNoSocket);
-  }
-  return *this;
-}
-
-Socket::~Socket() {
-  if (handle_ != kNoSocket) {
-    ::closesocket(native(handle_));
-  }
+void Socket::close_native(NativeSocket handle) {
+  ::closesocket(native(handle));
 }
 
 Result<void> Socket::send_all(std::string_view bytes) {

@@ -1,5 +1,7 @@
 #include "socket.hpp"
 
+#include <utility>
+
 namespace tws {
 
 Result<Endpoint> parse_endpoint(std::string_view address) {
@@ -25,6 +27,33 @@ Result<Endpoint> parse_endpoint(std::string_view address) {
     return invalid();
   }
   return Endpoint{std::string(host), std::string(port)};
+}
+
+Error connect_failure(const std::string& where, std::chrono::milliseconds timeout,
+                      const std::string& reason) {
+  if (reason.empty()) {
+    return Error{ErrorKind::Connect, "cannot connect to " + where + ": timed out after " +
+                                         std::to_string(timeout.count()) + " ms"};
+  }
+  return Error{ErrorKind::Connect, "cannot connect to " + where + ": " + reason};
+}
+
+Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoSocket) {
+      close_native(handle_);
+    }
+    handle_ = std::exchange(other.handle_, kNoSocket);
+  }
+  return *this;
+}
+
+Socket::~Socket() {
+  if (handle_ != kNoSocket) {
+    close_native(handle_);
+  }
 }
 
 }  // namespace tws

@@ -39,3 +39,12 @@ set_target_properties(date::date-tz PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "USE_OS_TZDB=0;HAS_REMOTE_API=0;AUTO_DOWNLOAD=0"
   INTERFACE_LINK_LIBRARIES "date::date;ole32;shell32")
 set(QUORVANE_TZDATA_DIR ${QUORVANE_WINDOWS_PREFIX}/share/tzdata)
+
+# Copies the zone data beside a program, as in the shipped zip; on every
+# build, so a refreshed cache reaches the build folder.
+function(quorvane_tzdata_beside target)
+  add_custom_target(${target}_tzdata ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${QUORVANE_TZDATA_DIR}
+      $<TARGET_FILE_DIR:${target}>/tzdata
+    VERBATIM)
+endfunction()

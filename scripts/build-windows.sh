@@ -162,7 +162,8 @@ build_date_tz() {
 # date/tz reads to map the system's zone to an IANA one.
 gather_tzdata() {
   local folder="$prefix/share/tzdata"
-  if [[ -f $folder/northamerica && -f $folder/windowsZones.xml && -f $folder/version ]]; then
+  if [[ -f $prefix/.stamp-tzdata && -s $folder/northamerica && -s $folder/windowsZones.xml &&
+    -s $folder/version ]]; then
     return
   fi
   prepare_apt
@@ -174,7 +175,9 @@ gather_tzdata() {
   local region
   for region in africa antarctica asia australasia backward etcetera europe northamerica \
     southamerica; do
-    cp "$source/$region" "$folder/"
+    # date/tz reads a comment only at the start of a line; the indented
+    # ones (#STDOFF) it would print as lines it does not know.
+    sed '/^[[:space:]]\+#/d' "$source/$region" >"$folder/$region"
   done
   # The data's release (2024a), as the upstream version file gives it.
   sed -n 's/^\([0-9]\{4\}[a-z]\).*/\1/p' <<<"${version#*:}" >"$folder/version"
@@ -183,6 +186,7 @@ gather_tzdata() {
     dpkg-deb -x unicode-cldr-core_*.deb root)
   cp "$(find "$cache/src/cldr/root" -name windowsZones.xml | head -n 1)" "$folder/windowsZones.xml"
   rm -rf "$cache/src/cldr"
+  echo "$version" >"$prefix/.stamp-tzdata"
 }
 
 # The header-only libraries come from the Debian -dev packages' headers.

@@ -16,9 +16,11 @@ namespace quorvane {
 
 namespace {
 
-// The Credential Manager's own bound on a secret, checked here so the
-// message says what is wrong rather than "The parameter is incorrect".
-constexpr std::size_t kMaxSecretBytes = CRED_MAX_CREDENTIAL_BLOB_SIZE;
+// The Credential Manager's own bound on a secret (CRED_MAX_CREDENTIAL_BLOB_SIZE
+// of current SDKs, 5 * 512 bytes; older mingw-w64 headers still say 512),
+// checked here so the message says what is wrong rather than "The parameter
+// is incorrect".
+constexpr std::size_t kMaxSecretBytes = 5 * 512;
 
 BrokerError last_error() {
   const DWORD code = GetLastError();

@@ -6,7 +6,8 @@
 #      source packages, and gathers the IANA time-zone text and CLDR's
 #      windowsZones.xml, into a cache folder outside the clone, once per
 #      source version (later runs check what is there and skip the work);
-#   3. configures and builds the `windows` preset.
+#   3. configures and builds the `windows` preset, and packs
+#      build/windows/quorvane-cli-<version>-windows-x86_64.zip.
 # The sources come through a private deb-src list for the mirror this machine
 # already uses; the machine's own apt sources are left as they are.
 #   QUORVANE_WINDOWS_CACHE  the cache folder
@@ -211,3 +212,5 @@ export QUORVANE_WINDOWS_PREFIX="$prefix"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+(cd build/windows && cpack -G ZIP >/dev/null)
+ls build/windows/quorvane-cli-*-windows-x86_64.zip

@@ -4,7 +4,8 @@
 # off:
 #   1. the Windows platform tests (Credential Manager, folders, atomic
 #      replace, time zones);
-#   2. quorvane-cli.exe against the sandbox running natively: DXtrade over
+#   2. quorvane-cli.exe, unpacked from the zip as a user gets it, against the
+#      sandbox running natively: DXtrade over
 #      TLS to `localhost` with the sandbox's test CA in the user's root store
 #      (refused before the CA is trusted), the credentials moved from the
 #      configuration under %APPDATA% into the Credential Manager, the four
@@ -18,7 +19,6 @@ cd "$(dirname "$0")/.."
 scripts/build-windows.sh >/dev/null
 
 wine=/usr/lib/wine/wine64
-exe=build/windows/cli/quorvane-cli.exe
 platform_tests=build/windows/tests/windows/windows_platform_tests.exe
 trust_ca=build/windows/tests/windows/trust_test_ca.exe
 linux_cli=build/debug/cli/quorvane-cli
@@ -31,6 +31,8 @@ for program in "$linux_cli" "$sandbox"; do
 done
 
 work=$(mktemp -d)
+(cd "$work" && cmake -E tar xf "$OLDPWD"/build/windows/quorvane-cli-*-windows-x86_64.zip)
+exe=$(echo "$work"/quorvane-cli-*-windows-x86_64/quorvane-cli.exe)
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Probe and order waits shortened as in the Linux end-to-end tests.
 export QUORVANE_DXTRADE_DELAY_SCALE=0.05

@@ -35,8 +35,9 @@ Result<DayWindow> new_york_day_window(const LocalInstant& now) {
     use_time_zone_data();
     zone = date::locate_zone(kZoneName);
   } catch (const std::exception& missing) {
-    return BrokerError::config(fmt::format("{}: no time-zone data for {} ({}); install tzdata",
-                                           kMidnightFailure, kZoneName, trimmed(missing.what())));
+    return BrokerError::config(fmt::format("{}: no time-zone data for {} ({}); {}",
+                                           kMidnightFailure, kZoneName, trimmed(missing.what()),
+                                           time_zone_data_hint()));
   }
 
   // The day is New York's own: the machine's date can be a day ahead of it

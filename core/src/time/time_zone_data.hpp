@@ -8,4 +8,8 @@ namespace quorvane {
 // which has no zoneinfo. Never a copy the library would download.
 void use_time_zone_data();
 
+// What a user does when the data is missing, for the error text: "install
+// tzdata" on POSIX systems, keeping the folder beside the program on Windows.
+const char* time_zone_data_hint();
+
 }  // namespace quorvane

@@ -10,4 +10,8 @@ namespace quorvane {
 
 void use_time_zone_data() {}
 
+const char* time_zone_data_hint() {
+  return "install tzdata";
+}
+
 }  // namespace quorvane

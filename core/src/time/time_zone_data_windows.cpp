@@ -45,4 +45,8 @@ void use_time_zone_data() {
   static_cast<void>(pointed);
 }
 
+const char* time_zone_data_hint() {
+  return "keep the folder tzdata beside quorvane-cli.exe";
+}
+
 }  // namespace quorvane

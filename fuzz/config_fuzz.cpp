@@ -8,6 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  static_cast<void>(quorvane::read_config_toml(text));
+  static_cast<void>(quorvane::read_config_document(text));
   return 0;
 }

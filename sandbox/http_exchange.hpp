@@ -37,6 +37,8 @@ struct HttpReply {
   std::string content_type = "application/json;charset=UTF-8";
   std::string body;
   std::vector<std::string> set_cookies;
+  // A Location header, when not empty.
+  std::string location;
   long delay_ms = 0;  // waited before the reply is written
   Delivery delivery = Delivery::Write;
   // Run once the reply is written: what the platform pushes in answer.

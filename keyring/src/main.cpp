@@ -23,6 +23,14 @@ void add_failure(std::vector<std::string>& reply, const BrokerError& error) {
   reply.push_back(error.message());
 }
 
+void add_outcome(std::vector<std::string>& reply, const quorvane::Result<void>& outcome) {
+  if (outcome) {
+    reply.emplace_back(quorvane::kAnswerOk);
+  } else {
+    add_failure(reply, outcome.error());
+  }
+}
+
 // One answer per user, ending at the first failure: the caller asks for the
 // user name before the password and wants nothing after a failure.
 std::vector<std::string> look_up(const std::vector<std::string>& request) {
@@ -46,12 +54,21 @@ std::vector<std::string> answer(const std::string& text) {
   }
   std::vector<std::string> reply;
   if (request && request->size() == 4 && (*request)[0] == "set") {
-    const auto stored = quorvane::store_secret((*request)[1], (*request)[2], (*request)[3]);
-    if (stored) {
+    add_outcome(reply, quorvane::store_secret((*request)[1], (*request)[2], (*request)[3]));
+    return reply;
+  }
+  if (request && request->size() == 3 && (*request)[0] == "has") {
+    const auto exists = quorvane::secret_exists((*request)[1], (*request)[2]);
+    if (exists) {
       reply.emplace_back(quorvane::kAnswerOk);
+      reply.emplace_back(*exists ? quorvane::kEntryExists : quorvane::kEntryMissing);
     } else {
-      add_failure(reply, stored.error());
+      add_failure(reply, exists.error());
     }
+    return reply;
+  }
+  if (request && request->size() == 3 && (*request)[0] == "remove") {
+    add_outcome(reply, quorvane::remove_secret((*request)[1], (*request)[2]));
     return reply;
   }
   add_failure(reply, BrokerError::config("Unreadable request to the keyring helper"));

@@ -148,6 +148,36 @@ Result<void> store_secret(const std::string& service, const std::string& user,
   return {};
 }
 
+Result<bool> secret_exists(const std::string& service, const std::string& user) {
+  GError* error = nullptr;
+  std::unique_ptr<SecretService, GObjectRelease> secret_service(
+      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error));
+  if (error != nullptr) {
+    return take_error(error);
+  }
+  gchar** unlocked = nullptr;
+  gchar** locked = nullptr;
+  secret_service_search_for_dbus_paths_sync(secret_service.get(), &kSchema,
+                                            attributes_for(service, user).get(), nullptr, &unlocked,
+                                            &locked, &error);
+  const PathList unlocked_paths(unlocked);
+  const PathList locked_paths(locked);
+  if (error != nullptr) {
+    return take_error(error);
+  }
+  return (unlocked != nullptr && unlocked[0] != nullptr) ||
+         (locked != nullptr && locked[0] != nullptr);
+}
+
+Result<void> remove_secret(const std::string& service, const std::string& user) {
+  GError* error = nullptr;
+  secret_password_clearv_sync(&kSchema, attributes_for(service, user).get(), nullptr, &error);
+  if (error != nullptr) {
+    return take_error(error);
+  }
+  return {};
+}
+
 // One search per user, then every secret found in one call: round trips to
 // the service are most of what a look-up costs.
 std::vector<Result<std::string>> look_up_secrets(const std::string& service,

@@ -15,6 +15,13 @@ namespace quorvane {
 Result<void> store_secret(const std::string& service, const std::string& user,
                           const std::string& secret);
 
+// Whether an item exists under (service, user), in an unlocked collection
+// or a locked one.
+Result<bool> secret_exists(const std::string& service, const std::string& user);
+
+// Removes every item under (service, user); none there is no failure.
+Result<void> remove_secret(const std::string& service, const std::string& user);
+
 // The secrets under (service, user) for each of `users`, in order, ending at
 // the first failure. A missing item and one in a locked collection are told
 // apart.

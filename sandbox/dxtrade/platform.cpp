@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "dxtrade/atmosphere_frames.hpp"
 #include "net/random_uuid.hpp"
@@ -102,6 +104,7 @@ HttpReply fault_reply(const HttpFault& fault) {
   reply.status = fault.status.value_or(500);
   reply.body = fault.body;
   reply.content_type = fault.content_type;
+  reply.location = fault.location;
   reply.delay_ms = fault.delay_ms;
   reply.delivery = fault.action == FaultAction::Reset     ? HttpReply::Delivery::Reset
                    : fault.action == FaultAction::Silence ? HttpReply::Delivery::Silence
@@ -368,6 +371,15 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
     }
     return delay;
   };
+  auto lateness = [&](const std::string& type) -> std::optional<long> {
+    std::optional<long> late;
+    for (const auto* push_fault : faults) {
+      if (auto found = push_fault->late_ms.find(type); found != push_fault->late_ms.end()) {
+        late = late.value_or(0) + found->second;
+      }
+    }
+    return late;
+  };
   auto text = [&](std::string body) {
     return ExtraFrame{ExtraFrame::Kind::Text, track_size ? length_prefixed(body) : body};
   };
@@ -401,6 +413,7 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
   const ScenarioAccount* current = account(current_account_[sessions_[plan.session_id].username]);
   std::vector<PushMessage> messages = initial_messages(scenario_, current, routes_);
   std::vector<PushMessage> batch;
+  std::vector<std::pair<long, PushMessage>> late;
   long batch_delay = 0;
   auto flush = [&] {
     if (batch.empty()) {
@@ -418,6 +431,10 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
     if (omit_accounts && message.type == "ACCOUNTS") {
       continue;
     }
+    if (const auto late_by = lateness(message.type)) {
+      late.emplace_back(*late_by, std::move(message));
+      continue;
+    }
     bool quote = message.type == "QUOTE";
     long limit = quote && scenario_.push.quotes_in_one_frame ? static_cast<long>(messages.size())
                                                              : scenario_.push.messages_per_frame;
@@ -431,6 +448,9 @@ std::variant<PushPlan, HttpReply> Platform::open_push(const HttpRequest& request
   flush();
   for (const auto* push_fault : faults) {
     add_extra(push_fault->frames_after);
+  }
+  for (auto& [late_by, message] : late) {
+    plan.steps.push_back({late_by, text(std::move(message.json))});
   }
   plan.accept_delay_ms = fault ? fault->delay_ms : 0;
   return plan;

@@ -173,7 +173,7 @@ std::vector<ExtraFrame> parse_frames(const json& object, const char* key) {
 PushFault parse_push_fault(const json& value) {
   check_keys(value,
              {"connections", "omit_accounts", "close_after_ms", "close_mode", "frames_before",
-              "frames_after", "delays_ms"},
+              "frames_after", "delays_ms", "late_ms"},
              "push fault");
   PushFault fault;
   fault.connections = read<std::vector<long>>(value, "connections", {}, "push fault");
@@ -189,6 +189,7 @@ PushFault parse_push_fault(const json& value) {
   fault.frames_before = parse_frames(value, "frames_before");
   fault.frames_after = parse_frames(value, "frames_after");
   fault.delays_ms = read<std::map<std::string, long>>(value, "delays_ms", {}, "push fault");
+  fault.late_ms = read<std::map<std::string, long>>(value, "late_ms", {}, "push fault");
   return fault;
 }
 
@@ -233,7 +234,8 @@ Endpoint endpoint_named(const std::string& name) {
 
 HttpFault parse_http_fault(const json& value, const std::string& name) {
   std::string where = fmt::format("http_faults.{}", name);
-  check_keys(value, {"status", "body", "content_type", "delay_ms", "times", "action"}, where);
+  check_keys(value, {"status", "body", "content_type", "location", "delay_ms", "times", "action"},
+             where);
   HttpFault fault;
   const auto action = read<std::string>(value, "action", "reply", where);
   if (action != "reply" && action != "reset" && action != "silence") {
@@ -251,6 +253,7 @@ HttpFault parse_http_fault(const json& value, const std::string& name) {
   }
   fault.body = read<std::string>(value, "body", "", where);
   fault.content_type = read<std::string>(value, "content_type", fault.content_type, where);
+  fault.location = read<std::string>(value, "location", "", where);
   fault.delay_ms = read<long>(value, "delay_ms", 0, where);
   if (value.contains("times")) {
     fault.times = read<long>(value, "times", 0, where);

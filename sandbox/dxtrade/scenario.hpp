@@ -63,6 +63,7 @@ struct HttpFault {
   std::optional<unsigned> status;  // none: delay only, then the normal reply
   std::string body;
   std::string content_type = "application/json;charset=UTF-8";
+  std::string location;  // a Location header of the fault reply, when not empty
   long delay_ms = 0;
   std::optional<long> times;  // none: every time
   FaultAction action = FaultAction::Reply;
@@ -107,6 +108,10 @@ struct PushFault {
   std::vector<ExtraFrame> frames_before;
   std::vector<ExtraFrame> frames_after;
   std::map<std::string, long> delays_ms;  // message type (or "HANDSHAKE") to delay
+  // Initial message type to its lateness: the message is taken out of the
+  // initial sequence and sent after everything else, that long after the
+  // frame before it.
+  std::map<std::string, long> late_ms;
 };
 
 struct PushSettings {

@@ -106,6 +106,9 @@ http::response<http::string_body> to_response(const HttpReply& reply, unsigned v
   for (const auto& cookie : reply.set_cookies) {
     response.insert(http::field::set_cookie, cookie);
   }
+  if (!reply.location.empty()) {
+    response.set(http::field::location, reply.location);
+  }
   response.keep_alive(keep_alive);
   response.body() = reply.body;
   if (encoding == Encoding::Gzip && !reply.body.empty()) {

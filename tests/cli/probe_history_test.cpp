@@ -186,6 +186,7 @@ class HistoryBroker final : public Broker {
   std::optional<std::string> order_refusal(const std::string&) const override {
     return std::nullopt;
   }
+  std::optional<std::string> trading_account() const override { return "DXP-1001"; }
 
   std::vector<std::pair<std::int64_t, std::int64_t>> requests;
 

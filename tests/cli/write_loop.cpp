@@ -34,7 +34,7 @@ int rewrite_config(const std::string& file) {
   say_started();
   for (unsigned round = 0;; ++round) {
     const Config& config = round % 2 == 0 ? second : first;
-    if (!migrate_credentials(config, "demo", "demo", file, store)) {
+    if (!migrate_credentials(config, "https://dx.example", "demo", "demo", file, store)) {
       return 1;
     }
   }

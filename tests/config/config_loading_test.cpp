@@ -10,6 +10,7 @@
 
 #include "config/config.hpp"
 #include "config/config_reader.hpp"
+#include "config_file_test.hpp"
 #include "fake_credential_store.hpp"
 #include "temp_folder.hpp"
 
@@ -21,7 +22,7 @@ using ConfigLoadingTest = TempFolderTest;
 TEST_F(ConfigLoadingTest, LoadsFromTheGivenPath) {
   const auto path = write("c.toml", "[broker]\nbase_url = \"https://dx.example\"\n");
   FakeCredentialStore store;
-  auto config = load_config(path.string(), store);
+  auto config = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(config.ok()) << config.error().display();
   EXPECT_EQ(config->broker.base_url, "https://dx.example");
   EXPECT_EQ(config->broker.broker_type, BrokerType::DxTrade);
@@ -50,7 +51,7 @@ TEST_F(ConfigLoadingTest, FileErrors) {
   };
   for (const auto& c : cases) {
     FakeCredentialStore store;
-    auto config = load_config(c.path, store);
+    auto config = load_config(c.path, store, warnings_);
     ASSERT_FALSE(config.ok()) << c.path;
     EXPECT_EQ(config.error().display(), "config error: " + c.message);
   }
@@ -139,9 +140,51 @@ TEST_F(ConfigLoadingTest, LoadsTheDefaultFileUnderAppdataOrXdgConfigHome) {
   for (const auto& c : cases) {
     FolderVariables variables(c.appdata, xdg, "/nonexistent");
     FakeCredentialStore store;
-    auto config = load_config(std::nullopt, store);
+    auto config = load_config(std::nullopt, store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_EQ(config->broker.base_url, c.base_url);
+  }
+}
+
+// Keys no record declares are still ignored, but each is named once, with
+// its table path and line, in the order of the file.
+using UnknownKeysTest = ConfigFileTest;
+
+TEST_F(UnknownKeysTest, EachIsNamedInAWarning) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keys;  // path and line of each warning
+  } cases[] = {
+      {"all known", "[broker]\nbase_url = \"https://dx.example\"\n[account]\nid = \"A\"\n", {}},
+      {"misspelt table",
+       "[broker]\nbase_url = \"https://dx.example\"\n\n[acount]\nid = \"A\"\n",
+       {"`acount` in {} (line 4)"}},
+      {"misspelt keys in each table",
+       "theme = \"dark\"\ntimeout = 5\n[broker]\nbase_url = \"https://dx.example\"\n"
+       "base_ulr = \"x\"\n[account]\nallow_lvie = true\n[tui]\nrefresh = 5\n",
+       {"`timeout` in {} (line 2)", "`broker.base_ulr` in {} (line 5)",
+        "`account.allow_lvie` in {} (line 7)", "`tui.refresh` in {} (line 9)"}},
+      {"sub-table and hotkey",
+       "[broker]\nbase_url = \"https://dx.example\"\n[broker.extra]\nx = 1\n"
+       "[[hotkeys]]\nkey = \"a\"\naction = \"b\"\n[[hotkeys]]\nkey = \"c\"\n"
+       "action = \"d\"\nquantty = 2\n",
+       {"`broker.extra` in {} (line 3)", "`hotkeys[1].quantty` in {} (line 11)"}},
+      {"control characters in a quoted key",
+       "[broker]\nbase_url = \"https://dx.example\"\n\"a\\u001b]0;x\\u0007\" = 1\n",
+       {"`broker.a\\x1B]0;x\\x07` in {} (line 3)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = load_text(c.text);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_EQ(config->broker.base_url, "https://dx.example");
+    std::string expected;
+    for (const std::string& key : c.keys) {
+      expected += "Warning: unknown key " + fmt::format(fmt::runtime(key), path_.string()) +
+                  " is ignored\n";
+    }
+    EXPECT_EQ(warnings_.str(), expected);
   }
 }
 
@@ -150,6 +193,7 @@ TEST_F(ConfigLoadingTest, ExampleConfigLoadsAsTheDefaults) {
   const std::string text = read(QUORVANE_EXAMPLE_CONFIG);
   auto config = read_config_toml(text);
   ASSERT_TRUE(config.ok()) << config.error().display();
+  EXPECT_EQ(read_config_document(text)->unknown_keys, std::vector<UnknownKey>());
   Config expected;
   expected.broker.base_url = config->broker.base_url;
   expected.hotkeys = default_hotkeys();

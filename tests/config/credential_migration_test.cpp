@@ -8,6 +8,7 @@
 
 #include "config/config.hpp"
 #include "config/config_reader.hpp"
+#include "config_file_test.hpp"
 #include "fake_credential_store.hpp"
 #include "temp_folder.hpp"
 
@@ -33,12 +34,18 @@ TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) 
   ::chmod(path.c_str(), 0640);
   FakeCredentialStore store;
 
-  auto config = load_config(path.string(), store);
+  auto config = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(config.ok()) << config.error().display();
   EXPECT_FALSE(config->broker.username.has_value());
   EXPECT_FALSE(config->broker.password.has_value());
-  EXPECT_EQ((store.secrets[{"quorvane", "username"}]), "ann smith ");
-  EXPECT_EQ((store.secrets[{"quorvane", "password"}]), "p@ss \"word\"");
+  EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "username"}]), "ann smith ");
+  EXPECT_EQ((store.secrets[{"quorvane:https://dx.example", "password"}]), "p@ss \"word\"");
+  EXPECT_EQ(warnings_.str(),
+            fmt::format("Warning: unknown key `broker.timeout` in {0} (line 5) is ignored\n"
+                        "Warning: the user name and password for https://dx.example moved into "
+                        "the credential store, and {0} was written anew from its settings: its "
+                        "comments, its layout and any unknown keys are gone\n",
+                        path.string()));
 
   const std::string rewritten = read(path);
   EXPECT_EQ(rewritten.find("username"), std::string::npos) << rewritten;
@@ -55,7 +62,7 @@ TEST_F(CredentialMigrationTest, MovesBothSecretsIntoTheStoreAndRewritesTheFile) 
   EXPECT_EQ(entries_in(folder_), 1u);
 
   // The next load finds nothing to move and leaves the file alone.
-  auto again = load_config(path.string(), store);
+  auto again = load_config(path.string(), store, warnings_);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, *config);
   EXPECT_EQ(store.writes, 2);
@@ -73,12 +80,41 @@ TEST_F(CredentialMigrationTest, IncompleteCredentialsAreDroppedButNotMoved) {
     SCOPED_TRACE(text);
     const auto path = write("config.toml", text);
     FakeCredentialStore store;
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
     EXPECT_EQ(store.writes, 0);
     EXPECT_EQ(read(path), text);
+  }
+}
+
+// Interactive Brokers uses no stored credentials, and a base_url that names
+// no platform has no pair to store them as: the file keeps them, and says so.
+using UnstoredCredentialsTest = ConfigFileTest;
+
+TEST_F(UnstoredCredentialsTest, CredentialsForNoPlatformStayInTheFile) {
+  const struct {
+    std::string text;
+    std::string warning;
+  } cases[] = {
+      {"[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://dx.example\"\nusername = "
+       "\"ann\"\npassword = \"pw\"\n",
+       "Warning: {} holds a user name and password, which Interactive Brokers does not use (it "
+       "logs in through TWS or IB Gateway); they were not stored, remove them from the file\n"},
+      {"[broker]\nbase_url = \"dx.example\"\nusername = \"ann\"\npassword = \"pw\"\n",
+       "Warning: the user name and password stay in {}: base_url dx.example names no platform "
+       "to store them for\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto config = load_text(c.text);
+    ASSERT_TRUE(config.ok()) << config.error().display();
+    EXPECT_FALSE(config->broker.password.has_value());
+    EXPECT_FALSE(config->file_credentials.has_value());
+    EXPECT_EQ(store_.writes, 0);
+    EXPECT_EQ(read(path_), c.text);
+    EXPECT_EQ(warnings_.str(), fmt::format(fmt::runtime(c.warning), path_.string()));
   }
 }
 
@@ -97,15 +133,15 @@ TEST_F(CredentialMigrationTest, RefusedWritesLeaveTheFileForTheNextAttempt) {
     FakeCredentialStore store;
     store.refused_users = {c.refused};
 
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
     EXPECT_EQ(store.writes, c.writes);
-    EXPECT_EQ((store.secrets.count({"quorvane", "password"})), 0u);
+    EXPECT_EQ((store.secrets.count({"quorvane:https://dx.example", "password"})), 0u);
     EXPECT_EQ(read(path), kWithCredentials);
 
-    auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+    auto migrated = migrate_credentials(*config, "https://dx.example", "ann", "pw", path, store);
     ASSERT_FALSE(migrated.ok());
     EXPECT_EQ(migrated.error(), BrokerError::config(c.message));
   }
@@ -126,7 +162,7 @@ TEST_F(CredentialMigrationTest, UnreachableStoreLeavesTheCredentialsForTheConnec
     FakeCredentialStore store;
     store.unreachable = true;
 
-    auto config = load_config(path.string(), store);
+    auto config = load_config(path.string(), store, warnings_);
     ASSERT_TRUE(config.ok()) << config.error().display();
     EXPECT_FALSE(config->broker.username.has_value());
     EXPECT_FALSE(config->broker.password.has_value());
@@ -138,7 +174,7 @@ TEST_F(CredentialMigrationTest, UnreachableStoreLeavesTheCredentialsForTheConnec
   }
   FakeCredentialStore refusing;
   refusing.refused_users = {"username"};
-  auto config = load_config(write("refused.toml", kWithCredentials).string(), refusing);
+  auto config = load_config(write("refused.toml", kWithCredentials).string(), refusing, warnings_);
   ASSERT_TRUE(config.ok());
   EXPECT_FALSE(config->file_credentials.has_value());
 }
@@ -159,7 +195,7 @@ TEST_F(CredentialMigrationTest, InterruptedRewriteLeavesTheOldFileIntact) {
   rlimit small = old_limit;
   small.rlim_cur = 64;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto migrated = migrate_credentials(*config, "ann", "pw", path, store);
+  auto migrated = migrate_credentials(*config, "https://dx.example", "ann", "pw", path, store);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, SIG_DFL);
 
@@ -177,7 +213,7 @@ TEST_F(CredentialMigrationTest, SymbolicLinkKeepsPointingAtTheRewrittenFile) {
   std::filesystem::create_symlink(real, link);
   FakeCredentialStore store;
 
-  auto config = load_config(link.string(), store);
+  auto config = load_config(link.string(), store, warnings_);
   ASSERT_TRUE(config.ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read(real).find("password"), std::string::npos);

@@ -42,6 +42,14 @@ TEST(LockedKeyringTest, LockedCollectionIsToldApartFromAMissingEntry) {
   ASSERT_FALSE(password.ok());
   EXPECT_EQ(password.error().message(), "No entry for password of quorvane in the Secret Service");
 
+  // A locked entry still exists: no other pair is put in its place.
+  auto username_exists = store->has_secret("quorvane", "username");
+  ASSERT_TRUE(username_exists.ok()) << username_exists.error().display();
+  EXPECT_TRUE(*username_exists);
+  auto password_exists = store->has_secret("quorvane", "password");
+  ASSERT_TRUE(password_exists.ok()) << password_exists.error().display();
+  EXPECT_FALSE(*password_exists);
+
   auto stored = store->set_secret("quorvane", "password", "pw");
   ASSERT_FALSE(stored.ok());
   EXPECT_EQ(stored.error().message(), "Cannot create an item in a locked collection");

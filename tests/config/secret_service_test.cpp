@@ -50,24 +50,28 @@ TEST_F(SecretServiceTest, MissingEntryIsAnError) {
 // The whole way: the program moves the secrets out of the file into the
 // Secret Service, where secret-tool and the connectors find them.
 TEST_F(SecretServiceTest, ProgramMigratesCredentialsIntoTheSecretService) {
+  // Nothing listens on the discard port: the connect fails at once.
+  const std::string origin = "http://127.0.0.1:9";
   for (const std::string& password : {std::string("first pw"), std::string("second pw")}) {
-    const auto path = write("config.toml", fmt::format("[broker]\nbase_url = \"u\"\nusername = "
+    const auto path = write("config.toml", fmt::format("[broker]\nbase_url = \"{}/\"\nusername = "
                                                        "\"ann\"\npassword = \"{}\"\n",
-                                                       password));
+                                                       origin, password));
     const ProcessResult run = run_process(QUORVANE_CLI_PATH, {"-c", path.string(), "status"});
-    EXPECT_EQ(run.err.rfind("Connecting to u...\n", 0), 0) << run.err;
+    EXPECT_EQ(run.err.find("Connecting to " + origin + "/...\n"), run.err.find('\n') + 1)
+        << run.err;
 
     const std::string rewritten = read(path);
     EXPECT_EQ(rewritten.find("username"), std::string::npos) << rewritten;
     EXPECT_EQ(rewritten.find("password"), std::string::npos) << rewritten;
 
-    const ProcessResult lookup = run_process(
-        "/usr/bin/secret-tool", {"lookup", "service", "quorvane", "username", "password"});
+    const ProcessResult lookup =
+        run_process("/usr/bin/secret-tool",
+                    {"lookup", "service", "quorvane:" + origin, "username", "password"});
     EXPECT_EQ(lookup.exit_status, 0) << lookup.err;
     EXPECT_EQ(lookup.out, password);
 
     const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
-    auto credentials = load_credentials(*store);
+    auto credentials = load_credentials(*store, origin, warnings_);
     ASSERT_TRUE(credentials.ok()) << credentials.error().display();
     EXPECT_EQ(credentials->first, "ann");
     EXPECT_EQ(credentials->second, password);
@@ -109,11 +113,12 @@ TEST(KeyringHelperFailureTest, EachFailureIsAClearError) {
 class KeyringRepliesTest : public TempFolderTest {
  protected:
   std::filesystem::path helper_replying(const std::string& reply) {
-    const auto helper = write("helper", fmt::format("#!/bin/sh\ncat > '{0}/request'\n"
+    const auto helper = write("helper", fmt::format("#!/bin/sh\ncat >> '{0}/requests'\n"
                                                     "echo run >> '{0}/runs'\nprintf '%s' '{1}'\n",
                                                     folder_.string(), reply));
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     std::filesystem::remove(folder_ / "runs");
+    std::filesystem::remove(folder_ / "requests");
     return helper;
   }
 };
@@ -122,27 +127,33 @@ TEST_F(KeyringRepliesTest, OneRunAnswersBothEntries) {
   const struct {
     std::string reply;
     Result<std::pair<std::string, std::string>> expected;
+    // A user name that could not be read makes it ask whether it exists.
+    std::string runs;
   } cases[] = {
-      {"2:ok,3:ann,2:ok,5:p w,\",", std::pair<std::string, std::string>{"ann", "p w,\""}},
+      {"2:ok,3:ann,2:ok,5:p w,\",", std::pair<std::string, std::string>{"ann", "p w,\""}, "run\n"},
       {"2:ok,3:ann,5:error,8:no entry,",
-       BrokerError::config("Failed to load password from keyring: no entry")},
-      {"5:error,6:locked,", BrokerError::config("Failed to load username from keyring: locked")},
-      {"11:unreachable,6:no bus,", BrokerError::io("Failed to load username from keyring: no bus")},
+       BrokerError::config("Failed to load password from keyring: no entry"), "run\n"},
+      {"5:error,6:locked,", BrokerError::config("Failed to load username from keyring: locked"),
+       "run\nrun\n"},
+      {"11:unreachable,6:no bus,", BrokerError::io("Failed to load username from keyring: no bus"),
+       "run\n"},
       {"2:ok,3:ann,11:unreachable,6:no bus,",
-       BrokerError::io("Failed to load password from keyring: no bus")},
+       BrokerError::io("Failed to load password from keyring: no bus"), "run\n"},
   };
   for (const auto& c : cases) {
     const auto helper = helper_replying(c.reply);
     const auto store = make_secret_service_store(helper);
-    const auto credentials = load_credentials(*store);
+    const auto credentials = load_credentials(*store, "https://dx.example", warnings_);
     ASSERT_EQ(credentials.ok(), c.expected.ok()) << c.reply;
     if (credentials.ok()) {
       EXPECT_EQ(*credentials, *c.expected);
     } else {
       EXPECT_EQ(credentials.error(), c.expected.error()) << c.reply;
     }
-    EXPECT_EQ(read(folder_ / "request"), "3:get,8:quorvane,8:username,8:password,");
-    EXPECT_EQ(read(folder_ / "runs"), "run\n") << c.reply;
+    EXPECT_TRUE(read(folder_ / "requests")
+                    .starts_with("3:get,27:quorvane:https://dx.example,8:username,8:password,"))
+        << read(folder_ / "requests");
+    EXPECT_EQ(read(folder_ / "runs"), c.runs) << c.reply;
   }
 }
 
@@ -152,7 +163,7 @@ TEST_F(KeyringRepliesTest, RepliesThatDoNotFitTheRequestAreRefused) {
                             "5:error,1:a,2:ok,1:x,", "4:okay,3:ann,2:ok,2:pw,"}) {
     const auto helper = helper_replying(reply);
     const auto store = make_secret_service_store(helper);
-    const auto credentials = load_credentials(*store);
+    const auto credentials = load_credentials(*store, "https://dx.example", warnings_);
     ASSERT_FALSE(credentials.ok()) << reply;
     EXPECT_EQ(
         credentials.error(),
@@ -169,7 +180,7 @@ TEST(SecretServiceUnreachableTest, StoreErrorEndsUpInTheLoadMessage) {
       {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-bus", 1);
         const auto store = make_secret_service_store(QUORVANE_KEYRING_PATH);
-        auto credentials = load_credentials(*store);
+        auto credentials = load_credentials(*store, "https://dx.example", std::cerr);
         std::cerr << (credentials.ok() ? "loaded" : credentials.error().display());
         std::exit(0);
       },
@@ -193,7 +204,8 @@ TEST_F(BusWithoutSecretServiceTest, HelperAnswersUnreachable) {
                   "<allow own=\"*\"/></policy></busconfig>\n",
                   folder_.string()));
   for (const char* request :
-       {"3:get,8:quorvane,8:username,8:password,", "3:set,8:quorvane,8:username,2:pw,"}) {
+       {"3:get,8:quorvane,8:username,8:password,", "3:set,8:quorvane,8:username,2:pw,",
+        "3:has,8:quorvane,8:username,", "6:remove,8:quorvane,8:username,"}) {
     const ProcessResult run =
         run_process("/usr/bin/dbus-run-session",
                     {"--config-file=" + bus_config.string(), "--", "/bin/sh", "-c",

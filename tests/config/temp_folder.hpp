@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace quorvane::testing {
@@ -33,6 +34,8 @@ class TempFolderTest : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  // Where the test has the code under test write its warnings.
+  std::ostringstream warnings_;
 };
 
 }  // namespace quorvane::testing

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "config/credential_keys.hpp"
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "sandbox_process.hpp"
 #include "sandbox_session.hpp"
@@ -20,7 +21,8 @@ class DxTradeBrokerTest : public ::testing::Test {
   void SetUp() override {
     sandbox = testing::SandboxProcess::start(nlohmann::json::object());
     ASSERT_TRUE(sandbox);
-    ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
+    ASSERT_TRUE(
+        store_credentials(credentials, *platform_origin(sandbox->base_url()), "demo", "demo").ok());
     config.broker.base_url = sandbox->base_url() + "/";
     config.account.id = "DXP-1001";
   }
@@ -40,7 +42,7 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
   EXPECT_EQ(broker->base_url(), sandbox->base_url());
   EXPECT_EQ(broker->tracking_id().size(), 36u);
   EXPECT_EQ(broker->default_stock_route(), std::optional<std::string>("SMART"));
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1001"));
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("DXP-1001"));
   EXPECT_TRUE(broker->fetch_positions()->empty());
   EXPECT_TRUE(broker->fetch_open_orders()->empty());
   EXPECT_EQ(connection->state.positions.size(), 2u);
@@ -56,11 +58,15 @@ TEST_F(DxTradeBrokerTest, ConnectLeavesASessionForLaterRequests) {
 
   // The switch stores the account and the cookies its reply sets.
   ASSERT_TRUE(broker->switch_account("DXP-1002").ok());
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("DXP-1002"));
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("DXP-1002"));
   EXPECT_NE(broker->current_cookie_header().find("DXTACCOUNT=DXP-1002"), std::string::npos);
-  // An error status counts as done: the platform answered.
-  ASSERT_TRUE(broker->switch_account("NO-SUCH").ok());
-  EXPECT_EQ(broker->account_id(), std::optional<std::string>("NO-SUCH"));
+  // An error status is a refusal: the account the requests go to stays.
+  const auto refused = broker->switch_account("NO-SUCH");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(),
+            "HTTP error: account NO-SUCH could not be made current: 404 "
+            "{\"description\":\"No account NO-SUCH\",\"errorCode\":\"ACCOUNT_NOT_FOUND\"}");
+  EXPECT_EQ(broker->trading_account(), std::optional<std::string>("DXP-1002"));
 }
 
 TEST_F(DxTradeBrokerTest, EventStreamDeliversIdleAndEndsWhenTheReceiverGoes) {

@@ -401,8 +401,8 @@ TEST(DxTradeCli, FailingServerStepsGiveTheirErrors) {
       {"switch refused",
        {{"http_faults", {{"account_switch", {{"status", 500}, {"body", "busy"}}}}}},
        "id = \"DXP-1001\"",
-       0,
-       "[auth] switch_account got 500 for account DXP-1001: busy"},
+       1,
+       "Connection failed: HTTP error: account DXP-1001 could not be made current: 500 busy"},
       {"no ACCOUNTS message",
        {{"push", {{"faults", {{{"omit_accounts", true}}}}}}},
        "id = \"DXP-1001\"",
@@ -453,6 +453,11 @@ TEST(DxTradeCli, FailingServerStepsGiveTheirErrors) {
       expected.replace(at, 5, sandbox->base_url());
     }
     EXPECT_TRUE(has_line(run, expected)) << c.name << "\nexpected: " << expected << "\n" << run.err;
+    if (c.name == "switch refused") {
+      // The platform's answer is always written too, ahead of the failure.
+      EXPECT_TRUE(has_line(run, "[auth] switch_account got 500 for account DXP-1001: busy"))
+          << run.err;
+    }
     if (c.exit_status == 0) {
       EXPECT_NE(run.out.find("Account:  DXP-1001"), std::string::npos) << c.name << "\n" << run.out;
     }

@@ -123,13 +123,13 @@ const std::vector<FaultRow>& rows() {
        1,
        "Connection failed: login failed: Login failed: "
        R"({"loginInfoTO":{"errorCode":"INVALID_CREDENTIALS","successful":false}})"},
-      // Account switch: an error status is only logged, as the platform's
-      // own client does; no answer at all fails the connect.
-      {"Switch500Logged",
+      // Account switch: an error status or no answer at all fails the
+      // connect, also for the account that is already current.
+      {"Switch500Fails",
        faults("account_switch", R"({"status": 500, "body": "busy"})"),
        {"status"},
-       0,
-       "[auth] switch_account got 500 for account DXP-1001: busy"},
+       1,
+       "Connection failed: HTTP error: account DXP-1001 could not be made current: 500 busy"},
       {"SwitchReset", faults("account_switch", R"({"action": "reset"})"), {"status"}, 1, kReset},
       {"SwitchSilent",
        faults("account_switch", R"({"action": "silence"})"),
@@ -172,15 +172,14 @@ const std::vector<FaultRow>& rows() {
       {"HandshakeDropped", handshake_dropped, {"accounts"}, 1, kNoAccount},
       {"TruncatedFrame", truncated, {"positions"}, 1, kNoAccount},
       {"OversizedFrame", oversized, {"orders"}, 1, kNoAccount},
-      // After ACCOUNTS the connect goes on with what arrived: the account
-      // and its metrics, no positions, no orders.
+      // After ACCOUNTS the connect goes on with what arrived, the account and
+      // its metrics; the status, which counts positions and orders, says that
+      // they never came.
       {"CollectionDroppedAfterAccounts",
        collection_dropped,
        {"status"},
-       0,
-       "Positions: 0\nOrders:    0\n",
-       kPaper,
-       true},
+       1,
+       "positions were not received from the broker\norders were not received from the broker\n"},
       {"ReopenedStreamBroken", second_oversized, {"status"}, 1, kNoAccount, kCashAccount},
       // Orders.
       {"Preview500",

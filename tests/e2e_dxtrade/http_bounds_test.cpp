@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/credential_keys.hpp"
 #include "config/fake_credential_store.hpp"
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "net/test_server.hpp"
@@ -13,9 +14,11 @@ namespace {
 TEST(DxTradeHttpBounds, SilentServerEndsConnectWithAnHttpError) {
   testing::LoopbackServer server(testing::ignore_until_closed);
   testing::FakeCredentialStore credentials;
-  ASSERT_TRUE(store_credentials(credentials, "demo", "demo").ok());
   Config config;
   config.broker.base_url = "http://127.0.0.1:" + std::to_string(server.port());
+  ASSERT_TRUE(
+      store_credentials(credentials, *platform_origin(config.broker.base_url), "demo", "demo")
+          .ok());
   DxTradeSettings settings = scaled_dxtrade_settings(0.05);
   settings.http.stall_timeout = std::chrono::seconds(1);
 

@@ -129,8 +129,8 @@ TEST_F(KeylessCli, FileWithoutCredentialsSaysHowToGetGoing) {
 }
 
 // With a Secret Service the credentials move there as always: no word about
-// the store, and the file no longer holds them.
-TEST_F(KeylessCli, ReachableStoreTakesTheCredentialsSilently) {
+// reaching the store, one about the rewrite, and the file no longer holds them.
+TEST_F(KeylessCli, ReachableStoreTakesTheCredentials) {
   config_ = write("config.toml", with_credentials());
   ::chmod(config_.c_str(), 0644);
   const ProcessResult run = run_process(
@@ -138,7 +138,15 @@ TEST_F(KeylessCli, ReachableStoreTakesTheCredentialsSilently) {
       {{"QUORVANE_PRIVATE_BUS", std::nullopt}, {"QUORVANE_DXTRADE_DELAY_SCALE", "0.05"}},
       std::chrono::seconds(60));
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err.find("credential store"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot be reached"), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find(fmt::format(
+          "Warning: the user name and password for {} moved into the credential store, and {} was "
+          "written anew from its settings: its comments, its layout and any unknown keys are gone\n"
+          "Connecting to ",
+          sandbox_->base_url(), config_.string())),
+      std::string::npos)
+      << run.err;
   EXPECT_EQ(read(config_).find(kPassword), std::string::npos);
 }
 

@@ -2,25 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "config/credential_keys.hpp"
 #include "dxtrade/auth/dxtrade_connect.hpp"
 #include "dxtrade/scenario.hpp"
 
 namespace quorvane::testing {
-
-Result<void> MemoryCredentialStore::set_secret(const std::string& service, const std::string& user,
-                                               const std::string& secret) {
-  secrets_[service + "/" + user] = secret;
-  return {};
-}
-
-Result<std::string> MemoryCredentialStore::get_secret(const std::string& service,
-                                                      const std::string& user) {
-  const auto found = secrets_.find(service + "/" + user);
-  if (found == secrets_.end()) {
-    return BrokerError::config("no entry");
-  }
-  return found->second;
-}
 
 nlohmann::json scenario_with(const nlohmann::json& changes) {
   nlohmann::json dxtrade = sandbox::dxtrade::default_scenario();
@@ -44,7 +30,9 @@ std::unique_ptr<SandboxSession> open_sandbox_session(const nlohmann::json& chang
     return nullptr;
   }
   MemoryCredentialStore credentials;
-  EXPECT_TRUE(store_credentials(credentials, "demo", "demo").ok());
+  EXPECT_TRUE(
+      store_credentials(credentials, *platform_origin(session->sandbox->base_url()), "demo", "demo")
+          .ok());
   Config config;
   config.broker.base_url = session->sandbox->base_url();
   config.account.id = "DXP-1001";

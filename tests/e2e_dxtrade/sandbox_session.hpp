@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "broker/broker_connection.hpp"
-#include "config/credential_store.hpp"
+#include "config/fake_credential_store.hpp"
 #include "dxtrade/dxtrade_broker.hpp"
 #include "sandbox_process.hpp"
 
 namespace quorvane::testing {
 
 // A credential store that lives in memory only.
-class MemoryCredentialStore final : public CredentialStore {
- public:
-  Result<void> set_secret(const std::string& service, const std::string& user,
-                          const std::string& secret) override;
-  Result<std::string> get_secret(const std::string& service, const std::string& user) override;
-
- private:
-  std::map<std::string, std::string> secrets_;
-};
+using MemoryCredentialStore = FakeCredentialStore;
 
 // The sandbox's default scenario with `changes` merged into its dxtrade
 // member (a JSON merge patch), as a whole scenario document.

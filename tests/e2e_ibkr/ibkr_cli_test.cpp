@@ -144,20 +144,22 @@ TEST(IbkrCliTest, AccountChoiceAndLiveAccountGuard) {
     const char* account_lines;
     int exit_status;
     const char* accounts_report;
+    const char* failure = nullptr;
   } cases[] = {
-      {"id = \"U222\"\n", 1, ""},
+      {"id = \"U222\"\n", 1, "", guard_text},
       {"id = \"U222\"\nallow_live = true\n", 0,
        "=== Accounts ===\n  DU111 (DU111) - Paper \n  U222 (U222) - Live  *\n"},
-      {"id = \"DU999\"\n", 0,
-       "=== Accounts ===\n  DU111 (DU111) - Paper  *\n  U222 (U222) - Live \n"},
+      {"id = \"DU999\"\n", 1, "",
+       "Connection failed: config error: account DU999 is not among the accounts the broker "
+       "lists: DU111, U222\n"},
   };
   for (const auto& c : cases) {
     const auto run = run_cli(gateway_scenario(), "accounts", c.account_lines);
     ASSERT_TRUE(run.sandbox);
     EXPECT_EQ(run.cli.exit_status, c.exit_status) << c.account_lines << run.cli.err;
     EXPECT_EQ(run.cli.out, c.accounts_report) << c.account_lines;
-    if (c.exit_status == 1) {
-      EXPECT_NE(run.cli.err.find(guard_text), std::string::npos) << run.cli.err;
+    if (c.failure != nullptr) {
+      EXPECT_NE(run.cli.err.find(c.failure), std::string::npos) << run.cli.err;
     }
   }
 }
@@ -174,7 +176,9 @@ TEST(IbkrCliTest, ConnectFailuresCarryTheirHints) {
       {R"({"refuse": true})", refused_hint},
       {R"({"handshake": "reset"})", rejected_hint},
       {R"({"handshake": "close"})", rejected_hint},
-      {R"({"client_ids_in_use": [7]})", rejected_hint},
+      {R"({"client_ids_in_use": [7]})",
+       " — client_id 7 is already in use by another API connection; close that connection or "
+       "set another client_id.\n"},
   };
   for (const auto& c : cases) {
     auto tws = gateway_scenario();

@@ -105,12 +105,13 @@ const std::vector<FaultRow>& rows() {
        connect_failed("the gateway closed the connection before the API session started: failed "
                       "to fill whole buffer (gateway error 326: Unable to connect as the client id "
                       "is already in use. Retry with a unique client id.)")},
-      // The snapshot requests. A snapshot request that fails leaves that part out with a line on
-      // standard error; the connect goes on.
+      // The snapshot requests. A snapshot request that fails leaves that part unknown with a line
+      // on standard error; the connect goes on, and a report that needs the part says it never
+      // came.
       {"RequestsSilent",
        R"({"stop_answering": "requests"})",
        {"status"},
-       0,
+       1,
        "[ibkr] failed to fetch positions: "},
       {"PositionsClosed", R"({"drop_during": "positions"})", {"status"}, 1, "Connection failed: "},
       {"PositionsReset",

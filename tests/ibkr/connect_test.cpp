@@ -170,6 +170,37 @@ TEST(IbkrConnectTest, SummaryValuesBecomeMetricsOnlyForTheAccountAndTheTagTable)
   }
 }
 
+TEST(IbkrConnectTest, AnsweredEmptyListsArriveAndUnansweredOnesStayUnknown) {
+  auto empty = base_scenario();
+  empty["positions"] = nlohmann::json::array();
+  empty["open_orders"] = nlohmann::json::array();
+  RunningGateway answering(empty);
+  auto connection = connect(config_for(answering), fast_settings());
+  ASSERT_TRUE(connection) << connection.error().display();
+  EXPECT_TRUE(connection->state.positions_received);
+  EXPECT_TRUE(connection->state.orders_received);
+  EXPECT_TRUE(connection->state.positions.empty());
+
+  auto stalled = base_scenario();
+  stalled["faults"] = {{"stop_answering", "requests"}};
+  RunningGateway silent(stalled);
+  IbkrSettings settings = fast_settings();
+  settings.client.answer_timeout = std::chrono::milliseconds(200);
+  StderrCapture err;
+  connection = connect(config_for(silent, 501), settings);
+  ASSERT_TRUE(connection) << connection.error().display();
+  EXPECT_FALSE(connection->state.positions_received);
+  EXPECT_FALSE(connection->state.orders_received);
+  EXPECT_FALSE(connection->state.metrics);
+  const std::optional<BrokerError> fetched = error_of(connection->broker->fetch_positions());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->display(), "IO error: positions were not received from the broker");
+  const std::optional<BrokerError> listed = error_of(connection->broker->fetch_open_orders());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->display(), "IO error: orders were not received from the broker");
+  EXPECT_NE(err.finish().find("[ibkr] failed to fetch positions: "), std::string::npos);
+}
+
 TEST(IbkrConnectTest, DisconnectLeavesOnlyTheOperationsThatNeedNoClient) {
   RunningGateway gateway(base_scenario());
   auto connection = connect(config_for(gateway), fast_settings());

@@ -143,6 +143,32 @@ TEST(IbkrEventStreamTest, DisconnectRightAfterStartEndsAllThreeThreadsBeforeAnyP
   }
 }
 
+TEST(IbkrEventStreamTest, AFailedPositionPollSendsNothing) {
+  auto scenario = base_scenario();
+  scenario["faults"] = {{"stop_answering", "requests"}};
+  IbkrSettings settings = fast_settings(1);
+  settings.client.answer_timeout = 100ms;
+  StderrCapture capture;
+  auto started = connect_and_start(scenario, settings);
+  ASSERT_TRUE(started.stream);
+  // Room for a few polls, each failing after the answer bound.
+  std::this_thread::sleep_for(600ms);
+  started.connection->broker->disconnect();
+  std::vector<BrokerEvent> events;
+  EXPECT_TRUE(drain_until_closed(started.stream->events, events));
+  started.stream->thread.join();
+  const std::string err = capture.finish();
+
+  for (const BrokerEvent& event : events) {
+    EXPECT_FALSE(std::holds_alternative<event::Positions>(event));
+  }
+  const std::string failed = "[ibkr] failed to fetch positions: ";
+  const auto first = err.find(failed);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_NE(err.find(failed, first + 1), std::string::npos) << "no poll failed after the connect\n"
+                                                            << err;
+}
+
 std::size_t thread_count() {
   const std::filesystem::path tasks("/proc/self/task");
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks), {}));

@@ -277,6 +277,21 @@ TEST(SandboxPush, DelaysHoldBackMessagesAndExtraFrames) {
   EXPECT_TRUE(first_message(push->frames(), "SUMMARY"));
 }
 
+TEST(SandboxPush, LateMessageComesAfterAllOthers) {
+  auto setup = set_up({{"push", {{"faults", {{"late_ms", {{"POSITIONS", 600}}}}}}}});
+  ASSERT_TRUE(setup.sandbox);
+  auto push = setup.connect();
+  push->run_until_frames(7, 5s);
+  push->run_for(200ms);
+  EXPECT_TRUE(first_message(push->frames(), "ORDERS"));
+  EXPECT_FALSE(first_message(push->frames(), "POSITIONS"));
+  push->run_until_frames(8, 5s);
+  Types expected = {
+      {"ACCOUNTS"}, {"ZARO_DEFAULT_BROKERAGE_ROUTING"}, {"INSTRUMENTS"}, {"ACCOUNT_METRICS"},
+      {"ORDERS"},   {"QUOTE", "QUOTE", "QUOTE"},        {"POSITIONS"}};
+  EXPECT_EQ(frame_types(push->frames()), expected);
+}
+
 }  // namespace
 }  // namespace quorvane::testing
 

@@ -49,6 +49,8 @@ BrokerState settled_on_a_state() {
   state.metrics_cache = {{"A", metrics_with_equity(100)}};
   state.positions = {position("AAPL")};
   state.orders = {order("o1")};
+  state.positions_received = true;
+  state.orders_received = true;
   return state;
 }
 
@@ -60,6 +62,8 @@ BrokerState settled_on_b_state() {
   state.metrics_cache["B"] = metrics_with_equity(200);
   state.positions.clear();
   state.orders.clear();
+  state.positions_received = false;
+  state.orders_received = false;
   return state;
 }
 
@@ -94,6 +98,7 @@ std::vector<SequenceCase> sequence_cases() {
          s.accounts = {account("A"), account("B")};
          s.current_account = account("A");
          s.orders = {order("o1")};
+         s.orders_received = true;
          return s;
        }},
       {"a later held-back list replaces an earlier one for the same account",
@@ -102,6 +107,7 @@ std::vector<SequenceCase> sequence_cases() {
        [] {
          BrokerState s = only_account_a_state();
          s.positions = {position("NEW")};
+         s.positions_received = true;
          return s;
        }},
       {"held-back positions get their symbols from known instruments",
@@ -112,6 +118,7 @@ std::vector<SequenceCase> sequence_cases() {
          BrokerState s = only_account_a_state();
          s.instruments = {instrument("7", "MSFT")};
          s.positions = {position("MSFT", "7"), position(std::nullopt, "8")};
+         s.positions_received = true;
          return s;
        }},
       {"an account list without a current account discards held-back lists",
@@ -127,6 +134,23 @@ std::vector<SequenceCase> sequence_cases() {
          BrokerState s = new_state();
          s.orders = {order("o1")};
          s.positions = {position("AAPL")};
+         s.positions_received = true;
+         s.orders_received = true;
+         return s;
+       }},
+      {"an empty list that arrives for the current account is known to be empty",
+       {event::Accounts{{account("A")}, account("A")}, event::Orders{"A", {}},
+        event::Positions{"B", {position("X")}}},
+       [] {
+         BrokerState s = only_account_a_state();
+         s.orders_received = true;
+         return s;
+       }},
+      {"an empty list held back is known once its account becomes current",
+       {event::Positions{"A", {}}, event::Accounts{{account("A")}, account("A")}},
+       [] {
+         BrokerState s = only_account_a_state();
+         s.positions_received = true;
          return s;
        }},
       {"lists for another account are dropped",
@@ -143,6 +167,7 @@ std::vector<SequenceCase> sequence_cases() {
          s.instruments = {instrument("7", "MSFT"), instrument("8", "IBM"),
                           instrument("7", "MSFT.OLD")};
          s.positions = {position("MSFT", "7"), position("OWN", "8"), position(std::nullopt)};
+         s.positions_received = true;
          return s;
        }},
       {"an account list that repeats the current account keeps everything",
@@ -161,6 +186,8 @@ std::vector<SequenceCase> sequence_cases() {
          s.metrics.reset();
          s.positions.clear();
          s.orders.clear();
+         s.positions_received = false;
+         s.orders_received = false;
          return s;
        }},
       {"metrics for another account only go to the cache",
@@ -200,6 +227,7 @@ std::vector<SequenceCase> sequence_cases() {
        [] {
          BrokerState s = only_account_a_state();
          s.orders = {order("o1")};
+         s.orders_received = true;
          return s;
        }},
       {"switching to an unknown account changes nothing",
@@ -216,6 +244,8 @@ std::vector<SequenceCase> sequence_cases() {
          s.instruments = {instrument("7", "MSFT")};
          s.positions = {position("MSFT", "7")};
          s.orders = {order("o1")};
+         s.positions_received = true;
+         s.orders_received = true;
          return s;
        }},
       {"instruments are replaced by symbol in place and appended otherwise",
@@ -260,6 +290,33 @@ TEST(ApplyEventTest, EventSequencesGiveTheExpectedState) {
     }
     EXPECT_EQ(state, test_case.expected());
   }
+}
+
+TEST(ApplyEventTest, AnEmptyListThatArrivedDiffersFromOneThatNeverArrived) {
+  BrokerState state = new_state();
+  apply_event(state, event::Accounts{{account("A"), account("B")}, account("A")});
+  const auto received = [&](AccountPart part) { return part_received(state, part); };
+  EXPECT_FALSE(received(AccountPart::Positions));
+  EXPECT_FALSE(received(AccountPart::Orders));
+  EXPECT_FALSE(received(AccountPart::Metrics));
+
+  apply_event(state, event::Positions{"A", {}});
+  apply_event(state, event::AccountMetrics{AccountMetrics{}, "A"});
+  EXPECT_TRUE(received(AccountPart::Positions));
+  EXPECT_TRUE(state.positions.empty());
+  EXPECT_FALSE(received(AccountPart::Orders));
+  EXPECT_TRUE(received(AccountPart::Metrics)) << "metrics with no values have arrived";
+
+  // What arrived for A says nothing about B.
+  apply_event(state, event::AccountSwitched{"B"});
+  EXPECT_FALSE(received(AccountPart::Positions));
+  EXPECT_FALSE(received(AccountPart::Metrics));
+  apply_event(state, event::Orders{"B", {}});
+  EXPECT_TRUE(received(AccountPart::Orders));
+
+  EXPECT_EQ(part_name(AccountPart::Metrics), "metrics");
+  EXPECT_EQ(part_name(AccountPart::Positions), "positions");
+  EXPECT_EQ(part_name(AccountPart::Orders), "orders");
 }
 
 TEST(ApplyEventTest, LongInstrumentListMergesLikeTheSameInstrumentsOneAtATime) {

@@ -77,9 +77,10 @@ inline void PrintTo(const BrokerState& state, std::ostream* os) {
                                                  : "<none>")
       << " accounts=[" << names(state.accounts, [](const Account& a) { return a.id; }) << "]"
       << " positions=["
-      << names(state.positions, [&](const Position& p) { return or_none(p.symbol); })
-      << "] orders=[" << names(state.orders, [&](const Order& o) { return or_none(o.orderId); })
-      << "] instruments=["
+      << names(state.positions, [&](const Position& p) { return or_none(p.symbol); }) << "]"
+      << (state.positions_received ? "" : "(not received)") << " orders=["
+      << names(state.orders, [&](const Order& o) { return or_none(o.orderId); }) << "]"
+      << (state.orders_received ? "" : "(not received)") << " instruments=["
       << names(
              state.instruments,
              [&](const Instrument& i) { return or_none(i.symbol) + "/" + or_none(i.description); })

@@ -64,6 +64,7 @@ struct HandshakeFailure {
   std::function<void(GatewaySide&)> script;
   ErrorKind kind;
   const char* text;
+  int code = 0;  // the gateway's reason, when it gave one
 };
 
 class ClientHandshakeFailure : public ::testing::TestWithParam<HandshakeFailure> {};
@@ -75,6 +76,7 @@ TEST_P(ClientHandshakeFailure, ReportsWhatHappened) {
   EXPECT_EQ(client.error().kind, GetParam().kind);
   EXPECT_NE(client.error().message.find(GetParam().text), std::string::npos)
       << client.error().message;
+  EXPECT_EQ(client.error().code, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,15 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                            side.reset();
                          },
                          ErrorKind::Handshake, "connection reset"},
-        HandshakeFailure{"DuplicateClientId",
-                         [](GatewaySide& side) {
-                           side.accept_session(193);
-                           side.send(message(
-                               {"4", "2", "-1", "326",
-                                "Unable to connect as the client id is already in use.", ""}));
-                           side.close();
-                         },
-                         ErrorKind::Handshake, "failed to fill whole buffer (gateway error 326"},
+        HandshakeFailure{
+            "DuplicateClientId",
+            [](GatewaySide& side) {
+              side.accept_session(193);
+              side.send(message({"4", "2", "-1", "326",
+                                 "Unable to connect as the client id is already in use.", ""}));
+              side.close();
+            },
+            ErrorKind::Handshake, "failed to fill whole buffer (gateway error 326", 326},
         HandshakeFailure{"ResetAfterStartApi",
                          [](GatewaySide& side) {
                            side.accept_session(193);

@@ -4,6 +4,8 @@
 #include <wincred.h>
 
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "config/credential_store.hpp"
@@ -80,13 +82,31 @@ TEST(CredentialManager, SecretBeyondTheStoresLimitIsRefusedBeforeWriting) {
   EXPECT_FALSE(read_raw(L"too-long.quorvane-test"));
 }
 
-TEST(CredentialManager, CredentialsStoredByTheProgramLoadBack) {
+TEST(CredentialManager, EntriesAreFoundAndRemoved) {
   auto store = make_system_credential_store();
-  ASSERT_TRUE(store_credentials(*store, "d\xC3\xA9mo", "s3cr\xF0\x9F\x94\x91t"));
-  auto loaded = load_credentials(*store);
+  ASSERT_TRUE(store->set_secret(kService, "removed", "x"));
+  EXPECT_EQ(store->has_secret(kService, "removed").value(), true);
+  ASSERT_TRUE(store->remove_secret(kService, "removed"));
+  EXPECT_EQ(store->has_secret(kService, "removed").value(), false);
+  EXPECT_FALSE(read_raw(L"removed.quorvane-test"));
+  // Removing what is not there is no failure.
+  EXPECT_TRUE(store->remove_secret(kService, "removed"));
+}
+
+TEST(CredentialManager, CredentialsStoredByTheProgramLoadBackUnderThePlatformsOrigin) {
+  auto store = make_system_credential_store();
+  const std::string origin = "https://dx.example.com";
+  ASSERT_TRUE(store_credentials(*store, origin, "d\xC3\xA9mo", "s3cr\xF0\x9F\x94\x91t"));
+  std::ostringstream notices;
+  auto loaded = load_credentials(*store, origin, notices);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->first, "d\xC3\xA9mo");
   EXPECT_EQ(loaded->second, "s3cr\xF0\x9F\x94\x91t");
+  EXPECT_EQ(notices.str(), "");
+  const auto raw = read_raw(L"password.quorvane:https://dx.example.com");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->user_name, L"password");
+  EXPECT_EQ(raw->secret, u"s3cr\U0001F511t");
 }
 
 }  // namespace

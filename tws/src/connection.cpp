@@ -154,6 +154,7 @@ Result<void> Connection::await_next_valid_id() {
   if (last_connection_error_) {
     text += " (gateway error " + std::to_string(last_connection_error_->code) + ": " +
             last_connection_error_->message + ")";
+    return Error{ErrorKind::Handshake, text, last_connection_error_->code};
   }
   return Error{ErrorKind::Handshake, text};
 }

@@ -25,11 +25,12 @@ const Order* snapshot_order(const BrokerState& state, const std::string& id) {
   return found == state.orders.end() ? nullptr : &*found;
 }
 
-std::string cancel_summary(const BrokerState& state, const std::string& id) {
+std::string cancel_summary(const BrokerState& state, const std::string& id,
+                           const TradingAccount& account) {
   const Order* known = snapshot_order(state, id);
   return fmt::format("Cancel order {}{}, {}", id,
                      known ? fmt::format(" ({})", order_description(*known)) : std::string(),
-                     account_text(state));
+                     account_text(account));
 }
 
 struct CancelVerdict {
@@ -65,8 +66,9 @@ CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>
 int run_cancel(CommandContext& context) {
   const std::string& order_id = context.cli.target;
   const BrokerState& state = context.connection.state;
-  context.err << cancel_summary(state, order_id) << '\n';
-  if (!confirm_sending(confirmation_request(context, order_id, "order id"), std::cin,
+  const TradingAccount account = trading_account(context);
+  context.err << cancel_summary(state, order_id, account) << '\n';
+  if (!confirm_sending(confirmation_request(context, account, order_id, "order id"), std::cin,
                        context.err)) {
     return kExitFailure;
   }
@@ -79,10 +81,9 @@ int run_cancel(CommandContext& context) {
   context.journal.append(entry);
   // DXtrade cancels an order chain of the given account; Interactive Brokers
   // needs the order id alone.
-  const std::string account = context.config.broker.broker_type == BrokerType::DxTrade
-                                  ? current_account_id(state).value_or("")
-                                  : std::string();
-  auto receipt = context.connection.broker->request_cancel(account, order_id);
+  const std::string cancelled_for =
+      context.config.broker.broker_type == BrokerType::DxTrade ? account.id : std::string();
+  auto receipt = context.connection.broker->request_cancel(cancelled_for, order_id);
   if (!receipt) {
     return report_send_failure(context, entry,
                                {fmt::format("Order {} not cancelled", order_id),
@@ -105,6 +106,7 @@ int run_cancel(CommandContext& context) {
   }();
   entry.outcome = verdict.outcome;
   const nlohmann::json document = {
+      {"account", account.id},
       {"order_id", order_id},
       {"status", ended ? nlohmann::json(ended->status.value_or("")) : nlohmann::json(nullptr)},
       {"reply", receipt->reply},

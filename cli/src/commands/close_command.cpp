@@ -11,6 +11,7 @@
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/case_mapping.hpp"
@@ -58,11 +59,12 @@ int close_by_order(CommandContext& context, const Position& position) {
 int close_by_code(CommandContext& context, const Position& position) {
   const std::string code = position_code(position);
   const std::string symbol(position.symbol.value_or(""));
-  const BrokerState& state = context.connection.state;
+  const TradingAccount account = trading_account(context);
   context.err << fmt::format("Close position {}: {} {}, {}\n", code,
                              quantity_text(position.quantity.value_or(0)), symbol,
-                             account_text(state));
-  if (!confirm_sending(confirmation_request(context, symbol, "symbol"), std::cin, context.err)) {
+                             account_text(account));
+  if (!confirm_sending(confirmation_request(context, account, symbol, "symbol"), std::cin,
+                       context.err)) {
     return kExitFailure;
   }
   JournalEntry entry{"close",      {{"position_code", code}, {"symbol", symbol}},
@@ -93,13 +95,17 @@ int close_by_code(CommandContext& context, const Position& position) {
   }
   const bool closed = followed == EventFollower::Outcome::Done;
   entry.outcome = closed ? "closed" : "unknown";
-  print_result(
-      context,
-      closed ? fmt::format("Position {} in {} closed", code, symbol)
-             : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
-                           "check `quorvane-cli positions`.",
-                           code, symbol, seconds_text(wait)),
-      {{"position_code", code}, {"symbol", symbol}, {"reply", *reply}, {"outcome", entry.outcome}});
+  print_result(context,
+               closed
+                   ? fmt::format("Position {} in {} closed", code, symbol)
+                   : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
+                                 "check `quorvane-cli positions`.",
+                                 code, symbol, seconds_text(wait)),
+               {{"account", account.id},
+                {"position_code", code},
+                {"symbol", symbol},
+                {"reply", *reply},
+                {"outcome", entry.outcome}});
   context.journal.append(entry);
   return closed ? kExitSuccess : kExitOutcomeUnknown;
 }
@@ -108,6 +114,9 @@ int close_by_code(CommandContext& context, const Position& position) {
 
 int run_close(CommandContext& context) {
   const std::string& symbol = context.cli.target;
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+    return kExitFailure;
+  }
   const auto found = positions_in(context.connection.state, symbol, context.cli.position_code);
   if (found.empty()) {
     context.err << (context.cli.position_code ? fmt::format("No open position {} in {}.\n",

@@ -23,7 +23,8 @@ OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
 
 // Sends nothing and so asks nothing.
 int preview(CommandContext& context, const OrderTicket& ticket) {
-  context.err << order_summary(ticket, context.connection.state) << '\n';
+  const TradingAccount account = trading_account(context);
+  context.err << order_summary(ticket, account) << '\n';
   auto previewed = context.connection.broker->preview_order(ticket);
   JournalEntry entry{"preview",    ticket_json(ticket), std::nullopt,
                      std::nullopt, std::nullopt,        "previewed"};
@@ -37,7 +38,9 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
   entry.reply = previewed->reply ? *previewed->reply : preview_json(*previewed).dump();
   context.journal.append(entry);
   if (context.cli.json) {
-    print_result(context, "", preview_json(*previewed));
+    nlohmann::json document = preview_json(*previewed);
+    document["account"] = account.id;
+    print_result(context, "", document);
   } else {
     context.out << preview_text(*previewed);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "broker/account_choice.hpp"
 #include "commands/command_waits.hpp"
 #include "models/json_or_null.hpp"
 #include "models/strict_json.hpp"
@@ -76,22 +77,29 @@ std::string amount_text(std::optional<double> amount) {
   return (negative ? "-" : "") + grouped + digits.substr(whole);
 }
 
-bool is_live_account(const BrokerState& state) {
-  return !(state.current_account && state.current_account->paper_money.value_or(false));
+TradingAccount trading_account(const BrokerState& state, const Broker& broker) {
+  const std::optional<std::string> id = broker.trading_account();
+  if (!id) {
+    return {"?", true};
+  }
+  const Account* listed = find_account(state.accounts, *id);
+  if (listed == nullptr && state.current_account && state.current_account->id == *id) {
+    listed = &*state.current_account;
+  }
+  return {*id, !(listed != nullptr && listed->paper_money.value_or(false))};
 }
 
-std::string account_text(const BrokerState& state) {
-  return fmt::format("account {} ({})", current_account_id(state).value_or("?"),
-                     is_live_account(state) ? "Live" : "Paper");
+std::string account_text(const TradingAccount& account) {
+  return fmt::format("account {} ({})", account.id, account.live ? "Live" : "Paper");
 }
 
-std::string order_summary(const OrderTicket& ticket, const BrokerState& state) {
+std::string order_summary(const OrderTicket& ticket, const TradingAccount& account) {
   const std::string price = ticket.limit_price
                                 ? fmt::format("limit {}", price_text(*ticket.limit_price))
                                 : std::string("at market");
   return fmt::format("{} {} {} {}, {}, {}", ticket.side == "SELL" ? "Sell" : "Buy",
                      quantity_text(ticket.quantity), ticket.symbol, price, ticket.time_in_force,
-                     account_text(state));
+                     account_text(account));
 }
 
 std::string order_description(const Order& order) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "broker/broker.hpp"
 #include "broker/order_ticket.hpp"
 #include "commands/order_acknowledgement.hpp"
 #include "state/broker_state.hpp"
@@ -19,13 +20,20 @@ std::string quantity_text(double quantity);
 std::string price_text(double price);
 // A money figure with thousands separators ("1,500.00"), or "unknown".
 std::string amount_text(std::optional<double> amount);
-// "account DXP-1001 (Paper)"; an account without the paper flag is live.
-std::string account_text(const BrokerState& state);
-// Whether the current account trades real money.
-bool is_live_account(const BrokerState& state);
+// The account a command's requests are sent for, as the broker sends them,
+// and whether it trades real money.
+struct TradingAccount {
+  std::string id;  // "?" when the broker has none
+  bool live = true;
+};
+// The broker's trading account; live unless the state lists it with the
+// paper flag set.
+TradingAccount trading_account(const BrokerState& state, const Broker& broker);
+// "account DXP-1001 (Paper)".
+std::string account_text(const TradingAccount& account);
 
 // "Buy 10 AAPL at market, DAY, account DXP-1001 (Paper)".
-std::string order_summary(const OrderTicket& ticket, const BrokerState& state);
+std::string order_summary(const OrderTicket& ticket, const TradingAccount& account);
 // "BUY 10 AAPL LIMIT 187.50" for an order of the snapshot, without the parts
 // it does not carry.
 std::string order_description(const Order& order);

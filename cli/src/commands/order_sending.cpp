@@ -30,12 +30,15 @@ int exit_status_of(OrderOutcome outcome) {
 
 }  // namespace
 
-ConfirmationRequest confirmation_request(const CommandContext& context, std::string word,
+TradingAccount trading_account(const CommandContext& context) {
+  return trading_account(context.connection.state, *context.connection.broker);
+}
+
+ConfirmationRequest confirmation_request(const CommandContext& context,
+                                         const TradingAccount& account, std::string word,
                                          std::string word_name) {
-  const BrokerState& state = context.connection.state;
-  return ConfirmationRequest{context.cli.yes,        ::isatty(STDIN_FILENO) == 1,
-                             is_live_account(state), current_account_id(state).value_or("?"),
-                             std::move(word),        std::move(word_name)};
+  return ConfirmationRequest{context.cli.yes, ::isatty(STDIN_FILENO) == 1, account.live, account.id,
+                             std::move(word), std::move(word_name)};
 }
 
 std::optional<EventFollower> follow_before_sending(CommandContext& context, const std::string& what,
@@ -75,8 +78,9 @@ void print_result(CommandContext& context, const std::string& line,
 
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters) {
-  context.err << order_summary(ticket, context.connection.state) << '\n';
-  if (!confirm_sending(confirmation_request(context, ticket.symbol, "symbol"), std::cin,
+  const TradingAccount account = trading_account(context);
+  context.err << order_summary(ticket, account) << '\n';
+  if (!confirm_sending(confirmation_request(context, account, ticket.symbol, "symbol"), std::cin,
                        context.err)) {
     return kExitFailure;
   }
@@ -102,8 +106,9 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
     acknowledgement = await_acknowledgement(*follower, *context.connection.broker, *receipt,
                                             EventFollower::Clock::now() + wait);
   }
-  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait),
-               acknowledgement_json(acknowledgement, *receipt));
+  nlohmann::json document = acknowledgement_json(acknowledgement, *receipt);
+  document["account"] = account.id;
+  print_result(context, acknowledgement_line(acknowledgement, *receipt, wait), document);
   entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
   entry.reply = receipt->reply;
   entry.error = acknowledgement.reason;

@@ -7,6 +7,7 @@
 #include "broker/order_ticket.hpp"
 #include "commands/command_context.hpp"
 #include "commands/event_follower.hpp"
+#include "commands/order_output.hpp"
 #include "terminal/confirmation.hpp"
 
 namespace quorvane {
@@ -18,9 +19,14 @@ namespace quorvane {
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters);
 
-// How to ask before acting on the current account: a live account's user
-// types `word` (the symbol, or the order id of a cancel).
-ConfirmationRequest confirmation_request(const CommandContext& context, std::string word,
+// The account the command's requests go to: the one its summary, its
+// confirmation, its journal lines and its JSON result name.
+TradingAccount trading_account(const CommandContext& context);
+
+// How to ask before acting on the account: a live account's user types
+// `word` (the symbol, or the order id of a cancel).
+ConfirmationRequest confirmation_request(const CommandContext& context,
+                                         const TradingAccount& account, std::string word,
                                          std::string word_name);
 
 // Starts following the event stream before an action is sent, so that no

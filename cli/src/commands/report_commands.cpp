@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
 #include "main/reports.hpp"
 #include "models/json_or_null.hpp"
@@ -35,7 +36,14 @@ json accounts_document(const BrokerState& state) {
 
 }  // namespace
 
+// The status shows the metrics and counts both lists: a count of a list
+// that never arrived would read as none.
 int run_status(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state,
+                             {AccountPart::Metrics, AccountPart::Positions, AccountPart::Orders},
+                             context.err)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
     write_json_document(status_document(context.connection.state), context.out);
   } else {
@@ -45,6 +53,9 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
     write_json_document(context.connection.state.positions, context.out);
   } else {
@@ -54,6 +65,9 @@ int run_positions(CommandContext& context) {
 }
 
 int run_orders(CommandContext& context) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.err)) {
+    return kExitFailure;
+  }
   if (context.cli.json) {
     write_json_document(context.connection.state.orders, context.out);
   } else {

@@ -56,7 +56,7 @@ Journal open_journal(const BrokerConnection& connection) {
   auto path = default_journal_path();
   return Journal(path ? std::optional(std::move(*path)) : std::nullopt,
                  connection.broker->broker_name(),
-                 current_account_id(connection.state).value_or(""), std::cerr);
+                 connection.broker->trading_account().value_or(""), std::cerr);
 }
 
 // Members would be destroyed in reverse order; the connection is released in
@@ -77,7 +77,7 @@ int run_quorvane_cli(int argc, const char* const* argv) {
   const Cli& cli = std::get<Cli>(parsed);
 
   const std::unique_ptr<CredentialStore> store = make_system_credential_store();
-  auto config = load_config(cli.config, *store);
+  auto config = load_config(cli.config, *store, std::cerr);
   if (!config) {
     std::cerr << fmt::format("Error loading config: {}\n", config.error().display());
     return kExitFailure;

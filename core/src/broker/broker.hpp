@@ -51,6 +51,10 @@ class Broker {
   virtual Result<OrderPreview> preview_order(const OrderTicket& ticket) = 0;
   // Why the broker refused or rejected the order, when it said so.
   virtual std::optional<std::string> order_refusal(const std::string& order_id) const = 0;
+  // The account that orders, cancels, closes and locates are sent for: at
+  // connect the state's current account, the one the live-account guard
+  // judged. Summaries, journal lines and JSON results name this one.
+  virtual std::optional<std::string> trading_account() const = 0;
 };
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,15 @@ Result<std::filesystem::path> default_config_path();
 
 class CredentialStore;
 
-// Loads the configuration; a user name and password found in the file move
-// into the credential store and the file is rewritten without them. The
-// returned Config carries them only as file_credentials, when the store could
-// not be reached.
-Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store);
+// Loads the configuration; a user name and password found in the file of a
+// DXtrade platform move into the credential store as that platform's pair
+// (config/credential_keys.hpp) and the file is rewritten without them, from
+// the loaded settings: comments, layout and unknown keys do not survive the
+// rewrite. The returned Config carries them only as file_credentials, when
+// the store could not be reached. One line on `warnings` for each key no
+// record declares, for the rewrite, and for a user name and password that
+// stay in the file.
+Result<Config> load_config(const std::optional<std::string>& path, CredentialStore& store,
+                           std::ostream& warnings);
 
 }  // namespace quorvane

@@ -8,9 +8,11 @@
 #define TOML_ASSERT(expr) static_assert(true)
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +221,48 @@ std::optional<BrokerError> read_hotkeys(const toml::node* node, std::vector<Hotk
   return std::nullopt;
 }
 
+// The keys of each record, in the order of their declaration.
+constexpr std::string_view kRootKeys[] = {"broker", "account", "tui", "hotkeys", "theme"};
+constexpr std::string_view kBrokerKeys[] = {"broker_type", "base_url", "gateway_address",
+                                            "client_id",   "username", "password"};
+constexpr std::string_view kAccountKeys[] = {"id", "allow_live"};
+constexpr std::string_view kTuiKeys[] = {"refresh_ms", "debug_log"};
+constexpr std::string_view kHotkeyKeys[] = {"key", "action", "quantity", "price_offset"};
+
+// Adds the keys of `table` that are not among `declared`, under `prefix`.
+void add_unknown_keys(const toml::table& table, std::span<const std::string_view> declared,
+                      const std::string& prefix, std::vector<UnknownKey>& out) {
+  for (const auto& [key, node] : table) {
+    if (std::find(declared.begin(), declared.end(), key.str()) == declared.end()) {
+      out.push_back({prefix + std::string(key.str()), key.source().begin.line});
+    }
+  }
+}
+
+std::vector<UnknownKey> unknown_keys(const toml::table& root) {
+  std::vector<UnknownKey> found;
+  add_unknown_keys(root, kRootKeys, "", found);
+  const struct {
+    std::string_view name;
+    std::span<const std::string_view> declared;
+  } tables[] = {{"broker", kBrokerKeys}, {"account", kAccountKeys}, {"tui", kTuiKeys}};
+  for (const auto& table : tables) {
+    if (const toml::table* record = root[table.name].as_table()) {
+      add_unknown_keys(*record, table.declared, std::string(table.name) + ".", found);
+    }
+  }
+  if (const toml::array* hotkeys = root["hotkeys"].as_array()) {
+    for (std::size_t at = 0; at < hotkeys->size(); ++at) {
+      if (const toml::table* binding = hotkeys->get(at)->as_table()) {
+        add_unknown_keys(*binding, kHotkeyKeys, fmt::format("hotkeys[{}].", at), found);
+      }
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const UnknownKey& a, const UnknownKey& b) { return a.line < b.line; });
+  return found;
+}
+
 Result<Config> read_config(const toml::table& root) {
   Config config;
   TableReader reader(root);
@@ -246,7 +290,7 @@ Result<Config> read_config(const toml::table& root) {
 
 }  // namespace
 
-Result<Config> read_config_toml(std::string_view text) {
+Result<ConfigReading> read_config_document(std::string_view text) {
   if (const auto unsafe = find_unsafe_toml_character(text)) {
     return failure_at(unsafe->problem, unsafe->line, unsafe->column);
   }
@@ -256,7 +300,19 @@ Result<Config> read_config_toml(std::string_view text) {
   } catch (const toml::parse_error& error) {
     return failure(std::string(error.description()), error.source());
   }
-  return read_config(root);
+  auto config = read_config(root);
+  if (!config) {
+    return std::move(config).error();
+  }
+  return ConfigReading{std::move(*config), unknown_keys(root)};
+}
+
+Result<Config> read_config_toml(std::string_view text) {
+  auto reading = read_config_document(text);
+  if (!reading) {
+    return std::move(reading).error();
+  }
+  return std::move(reading->config);
 }
 
 }  // namespace quorvane

@@ -10,10 +10,10 @@
 
 namespace quorvane {
 
-Result<void> migrate_credentials(const Config& config, const std::string& username,
-                                 const std::string& password, const std::filesystem::path& file,
-                                 CredentialStore& store) {
-  auto stored = store_credentials(store, username, password);
+Result<void> migrate_credentials(const Config& config, const std::string& origin,
+                                 const std::string& username, const std::string& password,
+                                 const std::filesystem::path& file, CredentialStore& store) {
+  auto stored = store_credentials(store, origin, username, password);
   if (!stored) {
     return stored;
   }

@@ -19,18 +19,37 @@ class SecretServiceStore final : public CredentialStore {
 
   Result<void> set_secret(const std::string& service, const std::string& user,
                           const std::string& secret) override {
-    auto reply = exchange({"set", service, user, secret});
+    auto reply = single_answer({"set", service, user, secret});
     if (!reply) {
       return std::move(reply).error();
     }
-    if (reply->size() == 1 && reply->front() == kAnswerOk) {
-      return {};
-    }
-    auto failure = failure_answer(*reply, 0);
-    if (!failure || reply->size() != 2) {
+    if (!reply->empty()) {
       return unreadable_reply();
     }
-    return std::move(*failure);
+    return {};
+  }
+
+  Result<bool> has_secret(const std::string& service, const std::string& user) override {
+    auto reply = single_answer({"has", service, user});
+    if (!reply) {
+      return std::move(reply).error();
+    }
+    if (*reply != std::vector<std::string>{std::string(kEntryExists)} &&
+        *reply != std::vector<std::string>{std::string(kEntryMissing)}) {
+      return unreadable_reply();
+    }
+    return reply->front() == kEntryExists;
+  }
+
+  Result<void> remove_secret(const std::string& service, const std::string& user) override {
+    auto reply = single_answer({"remove", service, user});
+    if (!reply) {
+      return std::move(reply).error();
+    }
+    if (!reply->empty()) {
+      return unreadable_reply();
+    }
+    return {};
   }
 
   Result<std::string> get_secret(const std::string& service, const std::string& user) override {
@@ -81,6 +100,23 @@ class SecretServiceStore final : public CredentialStore {
       return unreadable_reply();
     }
     return std::move(*reply);
+  }
+
+  // The fields after "ok" of a request answered once, or the failure that
+  // the answer (or the exchange) gave.
+  Result<std::vector<std::string>> single_answer(const std::vector<std::string>& request) {
+    auto reply = exchange(request);
+    if (!reply) {
+      return std::move(reply).error();
+    }
+    if (reply->front() == kAnswerOk) {
+      return std::vector<std::string>(reply->begin() + 1, reply->end());
+    }
+    auto failure = failure_answer(*reply, 0);
+    if (!failure || reply->size() != 2) {
+      return unreadable_reply();
+    }
+    return std::move(*failure);
   }
 
   // The failure answer at `at` of the reply: "error" as a Config error,

@@ -1,6 +1,7 @@
 // The credential store on Windows: generic credentials of the Credential
-// Manager. The target name is "<user>.<service>" (username.quorvane), the
-// credential's user name is the entry name and the secret is UTF-16 text.
+// Manager. The target name is "<entry>.<service>"
+// (password.quorvane:https://dx.example.com, see config/credential_keys.hpp),
+// the credential's user name is the entry name and the secret is UTF-16 text.
 #include <windows.h>
 // wincred.h needs the types of windows.h.
 #include <fmt/format.h>
@@ -74,6 +75,27 @@ class WindowsCredentialStore final : public CredentialStore {
     const std::unique_ptr<CREDENTIALW, CredentialRelease> credential(found);
     const auto* text = reinterpret_cast<const wchar_t*>(credential->CredentialBlob);
     return to_utf8(std::wstring_view(text, credential->CredentialBlobSize / sizeof(wchar_t)));
+  }
+
+  Result<bool> has_secret(const std::string& service, const std::string& user) override {
+    const std::wstring target = target_name(service, user);
+    CREDENTIALW* found = nullptr;
+    if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &found)) {
+      if (GetLastError() == ERROR_NOT_FOUND) {
+        return false;
+      }
+      return last_error();
+    }
+    CredFree(found);
+    return true;
+  }
+
+  Result<void> remove_secret(const std::string& service, const std::string& user) override {
+    const std::wstring target = target_name(service, user);
+    if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) && GetLastError() != ERROR_NOT_FOUND) {
+      return last_error();
+    }
+    return {};
   }
 };
 

@@ -20,7 +20,7 @@ std::string DxTradeBroker::current_cookie_header() {
   return cookie_header(cookie_jar_.cookies);
 }
 
-std::optional<std::string> DxTradeBroker::account_id() const {
+std::optional<std::string> DxTradeBroker::trading_account() const {
   std::lock_guard lock(account_mutex_);
   return account_id_;
 }
@@ -34,10 +34,13 @@ Result<void> DxTradeBroker::switch_account(const std::string& account_id) {
   {
     // Held across the request so the reply's cookies land under the same lock.
     std::lock_guard lock(cookie_jar_.mutex);
-    auto switched =
+    auto answer =
         post_account_switch(agent_, base_url_, csrf_token_, account_id, cookie_jar_.cookies);
-    if (!switched) {
-      return switched;
+    if (!answer) {
+      return std::move(answer).error();
+    }
+    if (answer->refused()) {
+      return switch_failure(account_id, *answer);
     }
   }
   std::lock_guard lock(account_mutex_);

@@ -40,7 +40,6 @@ class DxTradeBroker final : public Broker {
   HttpClient& agent() { return agent_; }
   // The Cookie value of the jar at this moment.
   std::string current_cookie_header();
-  std::optional<std::string> account_id() const;
 
   Result<std::string> close_position(const std::string& position_code,
                                      const std::string& symbol) override;
@@ -61,6 +60,7 @@ class DxTradeBroker final : public Broker {
                                        const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
+  std::optional<std::string> trading_account() const override;
 
  private:
   std::string base_url_;

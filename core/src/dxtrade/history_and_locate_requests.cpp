@@ -79,7 +79,7 @@ Result<void> DxTradeBroker::request_order_history(std::int64_t from_ms, std::int
 Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std::int64_t quantity) {
   const LocateRequest request{
       fmt::format("{}/api/shortlocate/issue{}&symbol={}&quantity={}", base_url_,
-                  account_query(account_id()), percent_encode_query_value(symbol), quantity),
+                  account_query(trading_account()), percent_encode_query_value(symbol), quantity),
       "", "issue failed", "Short locate issue failed"};
   auto reply = post_locate_request(*this, request);
   if (!reply) {
@@ -92,17 +92,17 @@ Result<void> DxTradeBroker::request_short_locate(const std::string& symbol, std:
 }
 
 Result<void> DxTradeBroker::accept_short_locate(const std::string& short_locate_order_id) {
-  return without_reply(post_locate_request(
-      *this,
-      {fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}", base_url_,
-                   account_query(account_id()), percent_encode_query_value(short_locate_order_id)),
-       " (accept)", "accept failed", "Short locate accept failed"}));
+  return without_reply(
+      post_locate_request(*this, {fmt::format("{}/api/shortlocate/accept{}&shortLocateOrderId={}",
+                                              base_url_, account_query(trading_account()),
+                                              percent_encode_query_value(short_locate_order_id)),
+                                  " (accept)", "accept failed", "Short locate accept failed"}));
 }
 
 Result<void> DxTradeBroker::decline_short_locate(const std::string& locate_id) {
   return without_reply(post_locate_request(
       *this, {fmt::format("{}/api/shortlocate/decline{}&locateId={}", base_url_,
-                          account_query(account_id()), percent_encode_query_value(locate_id)),
+                          account_query(trading_account()), percent_encode_query_value(locate_id)),
               " (decline)", "decline failed", "Short locate decline failed"}));
 }
 

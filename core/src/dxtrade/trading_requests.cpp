@@ -50,7 +50,7 @@ std::optional<std::string> order_id_in_reply(const std::string& reply) {
 // The four "[order]" lines are written whatever the diagnostic switch says:
 // they are the only trace of what was sent to the platform.
 Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {
-  const std::string account = account_id().value_or("");
+  const std::string account = trading_account().value_or("");
   const std::string request_id = make_request_id(tracking_id_);
   const std::string body =
       order_body(order_document(ticket, account, request_id, default_stock_route_));
@@ -76,7 +76,7 @@ Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {
 
 Result<OrderPreview> DxTradeBroker::preview_order(const OrderTicket& ticket) {
   const std::string body = order_body(order_document(
-      ticket, account_id().value_or(""), make_request_id(tracking_id_), default_stock_route_));
+      ticket, trading_account().value_or(""), make_request_id(tracking_id_), default_stock_route_));
   auto reply = reply_text(
       send_xhr(*this, HttpMethod::Post, base_url_ + "/api/prospectiveMetrics/orders/single", body));
   if (!reply) {
@@ -110,7 +110,7 @@ Result<CancelReceipt> DxTradeBroker::request_cancel(const std::string& account_i
 Result<std::string> DxTradeBroker::close_position(const std::string& position_code,
                                                   const std::string& symbol) {
   const auto document =
-      close_document(account_id(), position_code, symbol, make_request_id(random_uuid_v4()));
+      close_document(trading_account(), position_code, symbol, make_request_id(random_uuid_v4()));
   std::string body;
   try {
     body = document.dump();

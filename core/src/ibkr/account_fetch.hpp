@@ -12,9 +12,10 @@ namespace quorvane::ibkr {
 // The account-summary tags requested for group "All", in order.
 std::vector<std::string> account_summary_tags();
 
-// Positions of `account` (closed ones left out). Never fails: a request that
-// cannot be made is reported on stderr and gives an empty list.
-std::vector<Position> fetch_account_positions(tws::Client& client, const std::string& account);
+// Positions of `account` (closed ones left out); nothing when the answer
+// could not be had, which is reported on stderr.
+std::optional<std::vector<Position>> fetch_account_positions(tws::Client& client,
+                                                             const std::string& account);
 
 // Money metrics of `account` from the account summary; nothing when the
 // summary had no numeric value for it.

@@ -35,8 +35,9 @@ void poll_positions(const std::shared_ptr<IbkrBroker>& broker, const EventSender
       return;
     }
     std::string account = broker->active_account();
+    // A poll that failed says nothing about the positions: nothing is sent.
     auto positions = fetch_account_positions(**client, account);
-    if (!events.send(event::Positions{std::move(account), std::move(positions)})) {
+    if (positions && !events.send(event::Positions{std::move(account), std::move(*positions)})) {
       return;
     }
   }

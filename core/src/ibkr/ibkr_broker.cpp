@@ -110,6 +110,10 @@ std::optional<std::string> IbkrBroker::order_refusal(const std::string& order_id
   return sent_orders_.refusal(*id);
 }
 
+std::optional<std::string> IbkrBroker::trading_account() const {
+  return active_account();
+}
+
 // TWS confirms a cancel with the order's Cancelled status or notice 202; a
 // gateway that falls silent leaves the answer unconfirmed.
 Result<CancelReceipt> IbkrBroker::request_cancel(const std::string&, const std::string& order_id) {
@@ -205,7 +209,11 @@ Result<std::vector<Position>> IbkrBroker::fetch_positions() {
   if (!client) {
     return std::move(client).error();
   }
-  return fetch_account_positions(**client, active_account());
+  auto positions = fetch_account_positions(**client, active_account());
+  if (!positions) {
+    return BrokerError::io("positions were not received from the broker");
+  }
+  return std::move(*positions);
 }
 
 Result<std::vector<Order>> IbkrBroker::fetch_open_orders() {
@@ -213,7 +221,11 @@ Result<std::vector<Order>> IbkrBroker::fetch_open_orders() {
   if (!client) {
     return std::move(client).error();
   }
-  return fetch_all_open_orders(**client);
+  auto orders = fetch_all_open_orders(**client);
+  if (!orders) {
+    return BrokerError::io("orders were not received from the broker");
+  }
+  return std::move(*orders);
 }
 
 std::string IbkrBroker::broker_name() const {

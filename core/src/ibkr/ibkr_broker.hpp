@@ -44,6 +44,7 @@ class IbkrBroker final : public Broker {
                                        const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
+  std::optional<std::string> trading_account() const override;
 
   // The connected client, or "IBKR client disconnected" once disconnect ran.
   Result<std::shared_ptr<tws::Client>> client() const;

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "broker/account_choice.hpp"
 #include "ibkr/account_fetch.hpp"
 #include "ibkr/event_stream.hpp"
 #include "ibkr/gateway_address.hpp"
@@ -26,8 +29,21 @@ std::int32_t next_client_id(std::int32_t base) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + offset);
 }
 
-std::string connect_hint(const std::string& error) {
-  const auto contains = [&](const char* text) { return error.find(text) != std::string::npos; };
+constexpr int kClientIdInUse = 326;
+// Connections tried without a configured client id, each with the next id,
+// while the gateway says the id is taken (another run, another program).
+constexpr int kClientIdAttempts = 5;
+
+std::string connect_hint(const tws::Error& error, std::int32_t client_id) {
+  if (error.code == kClientIdInUse) {
+    return fmt::format(
+        " — client_id {} is already in use by another API connection; close that connection or "
+        "set another client_id.",
+        client_id);
+  }
+  const auto contains = [&](const char* text) {
+    return error.text().find(text) != std::string::npos;
+  };
   if (contains("fill whole buffer") || contains("connection reset")) {
     return " — TWS/Gateway may have rejected the connection (duplicate client_id, or handshake "
            "failed). Check that TWS is running and API connections are enabled.";
@@ -36,6 +52,30 @@ std::string connect_hint(const std::string& error) {
     return " — is TWS/Gateway running and accepting API connections?";
   }
   return "";
+}
+
+// Connects with the configured client id, or without one with the next free
+// id from 2001 on: a second run beside the first takes 2002.
+Result<tws::Client> connect_client(const std::string& address,
+                                   const std::optional<std::int32_t>& configured,
+                                   const IbkrSettings& settings) {
+  const int attempts = configured ? 1 : kClientIdAttempts;
+  for (int attempt = 1;; ++attempt) {
+    const std::int32_t client_id = next_client_id(configured.value_or(kDefaultClientId));
+    fmt::print(stderr, "[ibkr] connecting to {} with client_id={}\n", address, client_id);
+    auto connected = tws::Client::connect(address, client_id, settings.client);
+    if (connected) {
+      return std::move(connected).value();
+    }
+    const tws::Error& error = connected.error();
+    if (error.code == kClientIdInUse && attempt < attempts) {
+      fmt::print(stderr, "[ibkr] client_id={} is in use, trying the next one\n", client_id);
+      continue;
+    }
+    return BrokerError::config(
+        fmt::format("Failed to connect to TWS/Gateway at {} (client_id={}): {}{}", address,
+                    client_id, error.text(), connect_hint(error, client_id)));
+  }
 }
 
 Account account_for_code(const std::string& code) {
@@ -47,31 +87,13 @@ Account account_for_code(const std::string& code) {
   return account;
 }
 
-const std::string& choose_account(const std::vector<std::string>& managed,
-                                  const std::optional<std::string>& preferred) {
-  if (preferred) {
-    for (const auto& code : managed) {
-      if (code == *preferred) {
-        return code;
-      }
-    }
-  }
-  return managed.front();
-}
-
 }  // namespace
 
 Result<BrokerConnection> connect(const Config& config, const IbkrSettings& settings) {
   const std::string address = gateway_address(config.broker);
-  const std::int32_t client_id = next_client_id(config.broker.client_id.value_or(kDefaultClientId));
-  fmt::print(stderr, "[ibkr] connecting to {} with client_id={}\n", address, client_id);
-
-  auto connected = tws::Client::connect(address, client_id, settings.client);
+  auto connected = connect_client(address, config.broker.client_id, settings);
   if (!connected) {
-    const std::string& error = connected.error().text();
-    return BrokerError::config(
-        fmt::format("Failed to connect to TWS/Gateway at {} (client_id={}): {}{}", address,
-                    client_id, error, connect_hint(error)));
+    return std::move(connected).error();
   }
   auto client = std::make_shared<tws::Client>(std::move(connected).value());
   fmt::print(stderr, "[ibkr] connected successfully (server_version={})\n",
@@ -84,12 +106,16 @@ Result<BrokerConnection> connect(const Config& config, const IbkrSettings& setti
   if (managed->empty()) {
     return BrokerError::config("No managed accounts returned by TWS");
   }
-  const std::string account = choose_account(*managed, config.account.id);
-
   std::vector<Account> accounts;
   accounts.reserve(managed->size());
   for (const auto& code : *managed) {
     accounts.push_back(account_for_code(code));
+  }
+  // A configured account the gateway does not manage is refused: trading
+  // another one in its place would go to an account nobody chose.
+  const std::string account = config.account.id.value_or(managed->front());
+  if (find_account(accounts, account) == nullptr) {
+    return unknown_account(account, accounts);
   }
   BrokerState state = new_state();
   apply_event(state, event::Accounts{std::move(accounts), account_for_code(account)});
@@ -100,11 +126,13 @@ Result<BrokerConnection> connect(const Config& config, const IbkrSettings& setti
                                            state.current_account->paper_money);
   }
 
-  if (auto positions = fetch_account_positions(*client, account); !positions.empty()) {
-    apply_event(state, event::Positions{account, std::move(positions)});
+  // An answered listing is applied also when empty: the state then knows
+  // there are none. A failed one leaves that part unknown.
+  if (auto positions = fetch_account_positions(*client, account)) {
+    apply_event(state, event::Positions{account, std::move(*positions)});
   }
-  if (auto orders = fetch_all_open_orders(*client); !orders.empty()) {
-    apply_event(state, event::Orders{account, std::move(orders)});
+  if (auto orders = fetch_all_open_orders(*client)) {
+    apply_event(state, event::Orders{account, std::move(*orders)});
   }
   if (auto metrics = fetch_account_summary(*client, account)) {
     apply_event(state, event::AccountMetrics{*metrics, account});

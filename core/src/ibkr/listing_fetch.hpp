@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -37,10 +38,12 @@ std::vector<Record> listing_room() {
 // Makes the listing's request with `request(receiver)`, hands each item with
 // the list to `keep` on the reader thread, and returns the list once the
 // answer has ended. An answer that could not be asked for or was cut short
-// (silence, a lost connection) is a failed fetch, not a shorter list: it
-// gives an empty list and "[ibkr] failed to fetch {what}: ..." on stderr.
+// (silence, a lost connection) is a failed fetch, neither a shorter nor an
+// empty list: it gives nothing and "[ibkr] failed to fetch {what}: ..." on
+// stderr.
 template <typename Record, typename Item, typename Request, typename Keep>
-std::vector<Record> fetch_listing(std::string_view what, Request request, Keep keep) {
+std::optional<std::vector<Record>> fetch_listing(std::string_view what, Request request,
+                                                 Keep keep) {
   // Declared before the subscription, whose release on leaving ends the
   // receiver's calls.
   std::vector<Record> records = listing_room<Record>();
@@ -48,12 +51,12 @@ std::vector<Record> fetch_listing(std::string_view what, Request request, Keep k
       request(tws::Receiver<Item>([&](Item&& item) { keep(std::move(item), records); }));
   if (!subscription) {
     fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what, subscription.error().text());
-    return {};
+    return std::nullopt;
   }
   subscription->wait_for_end();
   if (const auto error = subscription->error()) {
     fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what, error->text());
-    return {};
+    return std::nullopt;
   }
   return records;
 }

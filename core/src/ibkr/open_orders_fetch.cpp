@@ -8,7 +8,7 @@
 
 namespace quorvane::ibkr {
 
-std::vector<Order> fetch_all_open_orders(tws::Client& client) {
+std::optional<std::vector<Order>> fetch_all_open_orders(tws::Client& client) {
   // Filled on the reader thread; outlives the listing's subscription.
   std::unordered_map<int, tws::OrderStatus> statuses;
   return fetch_listing<Order, tws::OpenOrdersItem>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "models/records.hpp"
@@ -8,8 +9,8 @@
 namespace quorvane::ibkr {
 
 // Open orders of every API client and of TWS, in arrival order, each with the
-// latest status that arrived before it. Never fails: a request that cannot be
-// made is reported on stderr and gives an empty list.
-std::vector<Order> fetch_all_open_orders(tws::Client& client);
+// latest status that arrived before it; nothing when the answer could not be
+// had, which is reported on stderr.
+std::optional<std::vector<Order>> fetch_all_open_orders(tws::Client& client);
 
 }  // namespace quorvane::ibkr

@@ -25,7 +25,8 @@ Position position_from_tws(const tws::Position& item) {
 
 }  // namespace
 
-std::vector<Position> fetch_account_positions(tws::Client& client, const std::string& account) {
+std::optional<std::vector<Position>> fetch_account_positions(tws::Client& client,
+                                                             const std::string& account) {
   return fetch_listing<Position, tws::Position>(
       "positions",
       [&](tws::Receiver<tws::Position> receive) { return client.positions(std::move(receive)); },

@@ -13,6 +13,11 @@ namespace quorvane {
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
+// Whether a redirect answer is followed, or is itself the answer: a request
+// whose body must reach only the address it was written for (a login with
+// its password) refuses them.
+enum class Redirects { Follow, Refuse };
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;
@@ -21,6 +26,7 @@ struct HttpRequest {
   // Sent with POST and PUT, with its exact size (also when empty); GET and
   // DELETE go without a body.
   std::string body;
+  Redirects redirects = Redirects::Follow;
 };
 
 struct HttpResponse {

@@ -88,8 +88,7 @@ class EventApplier {
     }
     if (old_id != new_id) {
       state_.metrics = new_id ? cached_metrics(state_, *new_id) : std::nullopt;
-      state_.positions.clear();
-      state_.orders.clear();
+      forget_lists();
       if (lines_on_) {
         fmt::print(stderr, "[state] Account changed — metrics_cached={}\n",
                    state_.metrics.has_value());
@@ -123,8 +122,7 @@ class EventApplier {
     state_.current_account = *found;
     state_.metrics = cached_metrics(state_, event.account_id);
     if (!same) {
-      state_.positions.clear();
-      state_.orders.clear();
+      forget_lists();
       // Lists held back while no account was current belong to the account
       // that has just become known, exactly as when an account list names it.
       take_held_back(event.account_id);
@@ -157,7 +155,8 @@ class EventApplier {
   }
 
   void operator()(event::Orders& event) {
-    place_list(event.account_id, std::move(event.orders), state_.buffered_orders, state_.orders);
+    place_list(event.account_id, std::move(event.orders), state_.buffered_orders, state_.orders,
+               state_.orders_received);
   }
 
   void operator()(event::Positions& event) {
@@ -165,7 +164,7 @@ class EventApplier {
       fill_missing_symbols(state_.instruments, event.positions);
     }
     place_list(event.account_id, std::move(event.positions), state_.buffered_positions,
-               state_.positions);
+               state_.positions, state_.positions_received);
   }
 
   void operator()(event::Instruments& event) {
@@ -241,13 +240,14 @@ class EventApplier {
   template <typename Record>
   void place_list(const std::string& account_id, std::vector<Record>&& list,
                   std::map<std::string, std::vector<Record>>& held_back,
-                  std::vector<Record>& current) {
+                  std::vector<Record>& current, bool& received) {
     switch (list_target(state_, account_id)) {
       case ListTarget::HeldBack:
         held_back.insert_or_assign(account_id, std::move(list));
         return;
       case ListTarget::Current:
         current = std::move(list);
+        received = true;
         return;
       case ListTarget::Dropped:
         return;
@@ -264,6 +264,7 @@ class EventApplier {
                    held.mapped().size(), account_id);
       }
       state_.positions = std::move(held.mapped());
+      state_.positions_received = true;
     }
     if (auto held = state_.buffered_orders.extract(account_id)) {
       if (lines_on_) {
@@ -271,7 +272,17 @@ class EventApplier {
                    held.mapped().size(), account_id);
       }
       state_.orders = std::move(held.mapped());
+      state_.orders_received = true;
     }
+  }
+
+  // The lists of the account that was current say nothing about the next
+  // one, whose lists are unknown until they arrive.
+  void forget_lists() {
+    state_.positions.clear();
+    state_.orders.clear();
+    state_.positions_received = false;
+    state_.orders_received = false;
   }
 
   // Once an account is current, lists held back for any other account are stale.

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/records.hpp"
@@ -27,10 +28,25 @@ struct BrokerState {
   DefaultRoutes default_routes;
   std::map<std::string, std::vector<Position>> buffered_positions;
   std::map<std::string, std::vector<Order>> buffered_orders;
+  // Whether the broker has sent the positions and the orders of the current
+  // account: a list that arrived empty says there are none, a list that
+  // never arrived says nothing. The metrics have arrived when present.
+  bool positions_received = false;
+  bool orders_received = false;
   friend bool operator==(const BrokerState&, const BrokerState&) = default;
 };
 
 BrokerState new_state();
+
+// The parts of the current account's picture that the broker sends on its
+// own, each of which may be missing when a broker is slow or silent.
+enum class AccountPart { Metrics, Positions, Orders };
+
+// True once the broker has sent that part for the current account.
+bool part_received(const BrokerState& state, AccountPart part);
+
+// The part's name in messages: "metrics", "positions", "orders".
+std::string_view part_name(AccountPart part);
 
 // Applies one event; never fails.
 void apply_event(BrokerState& state, BrokerEvent event);

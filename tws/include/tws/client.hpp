@@ -42,7 +42,8 @@ class Client {
   // users search for: "Connection refused" (nothing listens), "connection
   // reset" (the gateway reset the handshake) and "failed to fill whole buffer"
   // (the gateway closed it before the session started, as TWS does after
-  // rejecting a duplicate client id; its error is appended when one came).
+  // rejecting a duplicate client id; its error is appended when one came,
+  // and its code is the Error's `code`).
   static Result<Client> connect(std::string_view address, int client_id,
                                 const Settings& settings = {});
 

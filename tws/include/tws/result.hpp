@@ -25,7 +25,10 @@ enum class ErrorKind {
 struct Error {
   ErrorKind kind = ErrorKind::Protocol;
   std::string message;  // complete display text
-  int code = 0;         // the gateway's error code for ErrorKind::Gateway
+  // The gateway's error code: for ErrorKind::Gateway, and for
+  // ErrorKind::Handshake when the gateway said why before it hung up (326:
+  // the client id is in use).
+  int code = 0;
 
   const std::string& text() const { return message; }
 };

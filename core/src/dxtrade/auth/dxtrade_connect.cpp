@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "broker/account_choice.hpp"
 #include "dxtrade/auth/account_switch.hpp"
 #include "dxtrade/auth/base_url.hpp"
 #include "dxtrade/auth/browser_headers.hpp"
@@ -24,29 +26,56 @@ namespace quorvane {
 
 namespace {
 
-// Selects the target account on the server and reopens the push stream when
-// the server had another one current.
-Result<void> select_account(HttpClient& agent, const std::string& base_url,
-                            const std::string& csrf_token, const std::string& target,
-                            CookieMap& cookies, PushConnection& push,
-                            const DxTradeSettings& settings) {
+// The switch was answered with success, yet the push stream shows another
+// account current (or none).
+BrokerError not_made_current(const std::string& target, const SwitchAnswer& answer,
+                             const std::optional<std::string>& current) {
+  const BrokerError refused = switch_failure(target, answer);
+  return BrokerError::http(refused.message() +
+                           (current ? "; the platform's current account is " + *current
+                                    : std::string("; the platform named no current account")));
+}
+
+// Makes the target account current on the server, reopening the push stream
+// when the server had another one current; returns the switch's answer. What
+// the first ACCOUNTS message already rules out (an account it does not list,
+// a live one without allow_live) is refused before the switch, so the
+// platform's current account stays where it was.
+Result<SwitchAnswer> select_account(HttpClient& agent, const std::string& base_url,
+                                    const std::string& csrf_token, const std::string& target,
+                                    bool allow_live, CookieMap& cookies, PushConnection& push,
+                                    const DxTradeSettings& settings) {
+  const std::vector<Account> listed = push.state.accounts;
+  const Account* account = find_account(listed, target);
+  if (account == nullptr && !listed.empty()) {
+    return unknown_account(target, listed);
+  }
+  if (account != nullptr && !allow_live && account->paper_money != true) {
+    return BrokerError::live_account_guard(account->id, account->paper_money);
+  }
   const std::optional<std::string> current = current_account_id(push.state);
   const bool reconnect = !current || *current != target;
-  if (auto switched = post_account_switch(agent, base_url, csrf_token, target, cookies);
-      !switched) {
-    return switched;
+  auto answer = post_account_switch(agent, base_url, csrf_token, target, cookies);
+  if (!answer) {
+    return std::move(answer).error();
+  }
+  if (answer->refused()) {
+    constexpr long kNotFound = 404;
+    if (answer->status == kNotFound && account == nullptr) {
+      return unknown_account(target, listed);
+    }
+    return switch_failure(target, *answer);
   }
   std::this_thread::sleep_for(settings.switch_wait);
-  if (!reconnect) {
-    return {};
+  if (reconnect) {
+    push.socket.close_without_status();
+    auto reopened = connect_push_stream(base_url, cookie_header(cookies), settings.push);
+    if (!reopened) {
+      return std::move(reopened).error();
+    }
+    push = std::move(reopened).value();
   }
-  push.socket.close_without_status();
-  auto reopened = connect_push_stream(base_url, cookie_header(cookies), settings.push);
-  if (!reopened) {
-    return std::move(reopened).error();
-  }
-  push = std::move(reopened).value();
-  return {};
+  return std::move(answer).value();
 }
 
 }  // namespace
@@ -90,21 +119,28 @@ Result<BrokerConnection> connect_dxtrade(const Config& config, CredentialStore& 
   }
   const std::optional<std::string> target =
       config.account.id ? config.account.id : current_account_id(push->state);
+  std::optional<SwitchAnswer> switched;
   if (target) {
-    if (auto selected =
-            select_account(*agent, *base_url, csrf_token, *target, cookies, *push, settings);
-        !selected) {
+    auto selected = select_account(*agent, *base_url, csrf_token, *target,
+                                   config.account.allow_live, cookies, *push, settings);
+    if (!selected) {
       return std::move(selected).error();
     }
+    switched = std::move(selected).value();
   }
   if (auto guard = check_live_account_guard(push->state, config.account.allow_live); !guard) {
     return std::move(guard).error();
   }
+  // What the guard judged, what the reports show and where requests go must
+  // be one account: the target, as the push stream now names it.
+  if (target && current_account_id(push->state) != target) {
+    return not_made_current(*target, *switched, current_account_id(push->state));
+  }
+  // From here on the account is the state's current one, which the guard
+  // has just judged; the configured id is not read again.
+  std::optional<std::string> account_id = current_account_id(push->state);
   std::optional<std::string> route =
-      ensure_default_stock_route(*agent, *base_url, csrf_token, cookies, push->state, target);
-
-  std::optional<std::string> account_id =
-      config.account.id ? config.account.id : current_account_id(push->state);
+      ensure_default_stock_route(*agent, *base_url, csrf_token, cookies, push->state, account_id);
   auto broker = std::make_shared<DxTradeBroker>(
       DxTradeSession{*base_url, csrf_token, push->tracking_id, std::move(route),
                      std::move(agent).value(), std::move(cookies), std::move(account_id)});

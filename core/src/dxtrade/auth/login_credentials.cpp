@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "config/credential_keys.hpp"
+
 namespace quorvane {
 
 Result<std::pair<std::string, std::string>> login_credentials(const Config& config,
@@ -22,7 +24,12 @@ Result<std::pair<std::string, std::string>> login_credentials(const Config& conf
         file);
     return std::pair{kept->username, kept->password};
   }
-  auto stored = load_credentials(store);
+  const std::optional<std::string> origin = platform_origin(config.broker.base_url);
+  if (!origin) {
+    return BrokerError::config(
+        fmt::format("base_url {} names no platform to log in to", config.broker.base_url));
+  }
+  auto stored = load_credentials(store, *origin, warnings);
   if (!stored && store_unreachable(stored.error())) {
     return BrokerError::config(fmt::format(
         "{}. Start a Secret Service, or put username and password in the configuration file "

@@ -1,0 +1,27 @@
+#include "commands/received_parts.hpp"
+
+#include <fmt/format.h>
+
+namespace quorvane {
+
+std::vector<std::string> unreceived_parts(const BrokerState& state,
+                                          std::initializer_list<AccountPart> needed) {
+  std::vector<std::string> texts;
+  for (const AccountPart part : needed) {
+    if (!part_received(state, part)) {
+      texts.push_back(fmt::format("{} were not received from the broker", part_name(part)));
+    }
+  }
+  return texts;
+}
+
+bool needed_parts_received(const BrokerState& state, std::initializer_list<AccountPart> needed,
+                           std::ostream& err) {
+  const std::vector<std::string> missing = unreceived_parts(state, needed);
+  for (const std::string& text : missing) {
+    err << text << '\n';
+  }
+  return missing.empty();
+}
+
+}  // namespace quorvane

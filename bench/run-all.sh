@@ -21,7 +21,7 @@ done
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target quorvane-cli quorvane-sandbox push_pipeline_bench \
-  tws_decode_bench ibkr_idle_bench dxtrade_status_bench >&2
+  tws_decode_bench ibkr_idle_bench dxtrade_status_bench journal_size_bench >&2
 if [[ ! -d "$here/ibkr/node_modules/@stoqey/ib" ]]; then
   (cd "$here/ibkr" && npm ci --no-audit --no-fund --prefer-offline >/dev/null)
 fi
@@ -65,6 +65,12 @@ echo "running IBKR status beside @stoqey/ib" >&2
 read -r ib_ms ib_max_ms ib_kib < <(awk '$1 == "quorvane-cli" && $3 == "ms" { print $2, $4, $6 }' "$work/compare.txt")
 read -r node_ms node_max_ms node_kib < <(awk '$1 == "node" { print $3, $5, $7 }' "$work/compare.txt")
 
+echo "running buy with an empty and a 100 MB journal" >&2
+"$build_dir/bench/journal_size_bench" >"$work/journal.txt" || true
+journal_value() { awk -v key="$1" '$1 == key { print $2 }' "$work/journal.txt"; }
+journal_empty_ms=$(journal_value to_order_empty_ms)
+journal_large_ms=$(journal_value to_order_large_ms)
+
 echo "running the IBKR idle benchmark" >&2
 "$build_dir/bench/ibkr_idle_bench" --benchmark_out="$work/idle.json" \
   --benchmark_out_format=json >&2
@@ -76,7 +82,8 @@ python3 "$here/growth.py" -b "$build_dir" -n 3 --markdown >"$work/growth.md"
 awk -v pipeline="$pipeline_ms" -v plain="$plain_ms" -v listing="$listing_ms" -v document="$document_ms" -v decode="$decode_ms" \
   -v node_decode="$node_decode_ms" -v dx_over="$dx_over_ms" -v dx_floor="$dx_floor_ms" \
   -v dx_rss="$dx_rss_mb" -v ib="$ib_ms" -v ib_kib="$ib_kib" -v node="$node_ms" \
-  -v node_kib="$node_kib" -v idle="$idle_percent" 'BEGIN {
+  -v node_kib="$node_kib" -v idle="$idle_percent" -v journal_empty="$journal_empty_ms" \
+  -v journal_large="$journal_large_ms" 'BEGIN {
   print "| figure | measured | ratio | command |"
   print "|---|---|---|---|"
   printf "| push pipeline vs plain JSON parse of the same messages | %.1f ms vs %.1f ms | %.2fx the parse | `build/release/bench/push_pipeline_bench` |\n", pipeline, plain, pipeline / plain
@@ -86,6 +93,7 @@ awk -v pipeline="$pipeline_ms" -v plain="$plain_ms" -v listing="$listing_ms" -v 
   printf "| DXtrade `status` peak memory | %.1f MB | | `build/release/bench/dxtrade_status_bench` |\n", dx_rss
   printf "| IBKR `status` vs the @stoqey/ib script (median wall) | %.1f ms vs %.1f ms | %.1fx faster | `bench/ibkr/compare.sh` |\n", ib, node, node / ib
   printf "| IBKR `status` peak memory vs the @stoqey/ib script | %.1f MB vs %.1f MB | %.1fx less | `bench/ibkr/compare.sh` |\n", ib_kib / 1024, node_kib / 1024, node_kib / ib_kib
+  printf "| DXtrade `buy`, start to the order request, 100 MB journal vs an empty one (waits x 0.05) | %.1f ms vs %.1f ms | %.3fx | `build/release/bench/journal_size_bench` |\n", journal_large, journal_empty, journal_large / journal_empty
   printf "| IBKR event threads idle, CPU per wall time (floor 0) | %.3f %% of a core | | `build/release/bench/ibkr_idle_bench` |\n", idle
 }'
 echo

@@ -1,5 +1,6 @@
 # Debian packages (cpack -G DEB from a release build):
-#   quorvane-cli      the client, its keyring helper, man page and completions
+#   quorvane-cli      the client, its keyring helper, man page, completions and
+#                     config.example.toml (in /usr/share/doc/quorvane-cli)
 #   quorvane-sandbox  the local broker for trying the client and for the demo
 # The sandbox is a package of its own so that installing the client never
 # brings a fake broker onto a trading machine.

@@ -5,6 +5,19 @@ _quorvane_cli() {
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD - 1]}"
 
+  # --config=FILE. Bash cuts the word at "=" ("--config" "=" "FILE") unless
+  # COMP_WORDBREAKS lacks it; then the reply keeps the option in front.
+  if [[ "$cur" == --config=* ]]; then
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -P --config= -- "${cur#--config=}"))
+    return
+  fi
+  if [[ "$cur" == "=" && "$prev" == --config ]]; then
+    cur="" prev="--config"
+  elif [[ "$prev" == "=" && COMP_CWORD -ge 2 && "${COMP_WORDS[COMP_CWORD - 2]}" == --config ]]; then
+    prev="--config"
+  fi
+
   case "$prev" in
     -c | --config)
       compopt -o filenames 2>/dev/null
@@ -25,7 +38,11 @@ _quorvane_cli() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case "$word" in
-      -c | --config | --tif | --limit | --wait | --position) ((i++)) ;;
+      -c | --config | --tif | --limit | --wait | --position)
+        # The value follows, after "=" when bash cut "--config=FILE" there.
+        [[ "${COMP_WORDS[i + 1]}" == "=" ]] && ((i++))
+        ((i++))
+        ;;
       -*) ;;
       *)
         if [[ -z "$command" ]]; then
@@ -38,23 +55,27 @@ _quorvane_cli() {
   done
 
   local global_options="-h --help -V --version -c --config --json"
+  # The options of the top level are taken after a command as well.
+  local command_options="-h --help -c --config --json"
   local words
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
         quote buy sell cancel close history locate"
       ;;
-    buy | sell) words="-h --help --json --limit --tif --preview --yes --wait" ;;
-    cancel) words="-h --help --json --yes --wait" ;;
-    close) words="-h --help --json --position --yes --wait" ;;
+    buy | sell) words="$command_options --limit --tif --preview --yes --wait" ;;
+    cancel) words="$command_options --yes --wait" ;;
+    close) words="$command_options --position --yes --wait" ;;
     locate)
       if [[ -z "$subcommand" ]]; then
-        words="-h --help --json request accept decline"
+        words="$command_options request accept decline"
+      elif [[ "$subcommand" == accept ]]; then
+        words="$command_options --yes"
       else
-        words="-h --help --json"
+        words="$command_options"
       fi
       ;;
-    *) words="-h --help --json" ;;
+    *) words="$command_options" ;;
   esac
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
       {{"status", "extra"}, "The following argument was not expected: extra"},
       {{"--bogus", "status"}, "The following argument was not expected: --bogus"},
       {{"status", "orders"}, "The following argument was not expected: orders"},
+      // Quantities and prices are plain decimals sent exactly as typed.
+      {{"buy", "AAPL", "1e19", "--yes"}, "QUANTITY: must be a plain decimal number such as 10"},
+      {{"buy", "AAPL", "0x10", "--yes"}, "QUANTITY: must be a plain decimal number such as 10"},
+      {{"sell", "AAPL", "1", "--limit", "1e-09", "--yes"},
+       "--limit: must be a plain decimal number such as 10"},
+      {{"buy", "AAPL", "10000000000000000000", "--yes"},
+       "QUANTITY: must be at most 9007199254740992 (2^53)"},
+      {{"buy", "AAPL", "1", "--limit", "0.10000000000000000001"},
+       "--limit: has more digits than can be sent exactly; it would go out as 0.1"},
+      {{"locate", "request", "AAPL", "1e3"}, "QUANTITY: must be a plain decimal number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -67,12 +78,24 @@ TEST_F(CommandLineTest, UsageErrorsExitWithStatusTwoBeforeLoading) {
   }
 }
 
+// The commit the version names is one of the source's history; a source
+// that is no git checkout names none.
 TEST_F(CommandLineTest, VersionGoesToStandardOutput) {
   for (const char* flag : {"-V", "--version"}) {
     const ProcessResult result = run({flag});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "quorvane-cli 0.9.114 (ec5463a5)\n");
     EXPECT_EQ(result.err, "");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(result.out, parts,
+                                 std::regex("quorvane-cli 0\\.9\\.114(?: \\(([0-9a-f]{8})\\))?\n")))
+        << result.out;
+    const std::vector<std::string> question =
+        parts[1].matched
+            ? std::vector<std::string>{"git",      "-C", QUORVANE_SOURCE_DIR,
+                                       "cat-file", "-e", parts[1].str() + "^{commit}"}
+            : std::vector<std::string>{"git", "-C", QUORVANE_SOURCE_DIR, "rev-parse", "HEAD"};
+    const ProcessResult git = run_process("/usr/bin/env", question);
+    EXPECT_EQ(git.exit_status == 0, parts[1].matched) << result.out << git.err;
   }
 }
 

@@ -227,7 +227,8 @@ ProbeRun run_probe(Result<void> answer, Result<void> stream_start = {}) {
       })};
   std::ostringstream out;
   std::ostringstream err;
-  run.status = run_probe_history(connection, ProbeSettings{200ms}, out, err);
+  RunOutput output(out, err, false);
+  run.status = run_probe_history(connection, ProbeSettings{200ms}, output);
   run.out = out.str();
   run.err = err.str();
   return run;

@@ -14,6 +14,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -66,13 +70,38 @@ int poll_timeout(Clock::time_point deadline) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+// Sends the signal to the processes of group `group` named `name`.
+void signal_named(pid_t group, const std::string& name, int signal) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid_text = entry.path().filename().string();
+    if (pid_text.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+    std::string comm;
+    std::getline(std::ifstream(entry.path() / "comm"), comm);
+    if (::getpgid(pid) == group && comm == name.substr(0, 15)) {
+      ::kill(pid, signal);
+    }
+  }
+}
+
+// How often `look` runs while the program is silent.
+constexpr int kLookIntervalMs = 20;
+
 // Reads both streams until they close; false when the deadline came first.
-bool read_both(int out_fd, int err_fd, Clock::time_point deadline, ProcessResult& result) {
+// `look` runs with standard error so far after every read and every
+// kLookIntervalMs.
+bool read_both(int out_fd, int err_fd, Clock::time_point deadline, ProcessResult& result,
+               const std::function<void(const std::string&)>& look) {
   std::array<pollfd, 2> fds = {{{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}}};
   std::array<std::string*, 2> sinks = {&result.out, &result.err};
   int open_count = 2;
   while (open_count > 0) {
-    const int ready = ::poll(fds.data(), fds.size(), poll_timeout(deadline));
+    const int timeout = poll_timeout(deadline);
+    const int ready = ::poll(fds.data(), fds.size(),
+                             timeout < 0 ? kLookIntervalMs : std::min(timeout, kLookIntervalMs));
+    look(result.err);
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -157,10 +186,22 @@ class PseudoTerminal {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<EnvChange>& environment,
                           std::optional<std::chrono::milliseconds> limit,
-                          const std::optional<std::string>& terminal_input) {
+                          const std::optional<std::string>& terminal_input,
+                          const std::optional<SignalWhen>& signal_when, bool error_is_terminal) {
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (error_is_terminal) {
+    // Read from the leader; the child alone holds the follower once it runs,
+    // so the leader ends (EIO) when the program does.
+    if (::openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
+  } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t actions;
@@ -204,7 +245,29 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
   ProcessResult result;
   const Clock::time_point deadline = limit ? started + *limit : kNever;
-  if (!read_both(out_pipe[0], err_pipe[0], deadline, result) || !ended_by(pid, deadline)) {
+  bool signalled = false;
+  const auto send_signal = [&](const std::string& err) {
+    if (!signal_when || signalled) {
+      return;
+    }
+    if (signal_when->file) {
+      std::ostringstream text;
+      text << std::ifstream(*signal_when->file).rdbuf();
+      if (text.str().find(signal_when->text) == std::string::npos) {
+        return;
+      }
+    } else if (err.find(signal_when->text) == std::string::npos) {
+      return;
+    }
+    signalled = true;
+    if (signal_when->program_name.empty()) {
+      ::kill(pid, signal_when->signal);
+    } else {
+      signal_named(pid, signal_when->program_name, signal_when->signal);
+    }
+  };
+  if (!read_both(out_pipe[0], err_pipe[0], deadline, result, send_signal) ||
+      !ended_by(pid, deadline)) {
     ::kill(-pid, SIGKILL);
     result.timed_out = true;
   }

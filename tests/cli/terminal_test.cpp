@@ -102,5 +102,31 @@ TEST(ProgressLineTest, DrawsOnATerminalAndClearsTheLineAtTheEnd) {
   EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
 }
 
+// What the connector's threads write while the line is shown goes above it:
+// the line is wiped first and drawn again below, never written over.
+TEST(ProgressLineTest, OtherTextIsWrittenAboveTheLineNotOverIt) {
+  int leader = -1;
+  int follower = -1;
+  ASSERT_EQ(::openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  {
+    const ProgressLine progress("Connecting", follower);
+    std::this_thread::sleep_for(300ms);
+    std::thread([follower] {
+      const std::string_view line = "[ibkr] connected successfully (server_version=176)\n";
+      ASSERT_EQ(::write(follower, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }).join();
+    std::this_thread::sleep_for(300ms);
+  }
+  const std::string drawn = read_for(leader, 300ms);
+  ::close(follower);
+  ::close(leader);
+  const auto text = drawn.find("[ibkr] connected successfully (server_version=176)\r\n");
+  ASSERT_NE(text, std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(text - 4, 4), "\r\033[K") << drawn;
+  // Drawn again on the next line, and wiped at the end.
+  EXPECT_NE(drawn.find(" Connecting… 0s", text), std::string::npos) << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -59,8 +59,25 @@ ProcessResult run_cli(const std::string& base_url, const std::string& account_to
   std::vector<std::string> arguments = {QUORVANE_CLI_PATH, "--config", config.string(),
                                         options.command};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::optional<SignalWhen> signal_when = options.signal_when;
+  if (signal_when) {
+    signal_when->program_name = "quorvane-cli";
+  }
   return run_process(QUORVANE_SECRET_SERVICE_SCRIPT, arguments, environment, options.limit,
-                     options.terminal_input);
+                     options.terminal_input, signal_when, options.error_is_terminal);
+}
+
+std::string faults(const char* endpoint, const char* fault) {
+  return std::string(R"({"http_faults": {")") + endpoint + "\": " + fault + "}}";
+}
+
+std::string with_url(std::string text, const std::string& url) {
+  const std::string mark = "{url}";
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+    text.replace(at, mark.size(), url);
+    at += url.size();
+  }
+  return text;
 }
 
 std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,

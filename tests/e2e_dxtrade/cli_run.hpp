@@ -27,12 +27,22 @@ struct CliOptions {
   std::chrono::milliseconds limit{60000};
   // Standard input a pseudo-terminal with this typed on it; else empty.
   std::optional<std::string> terminal_input;
+  // A signal for quorvane-cli once its standard error shows a text.
+  std::optional<SignalWhen> signal_when;
+  // Standard error a pseudo-terminal, as a user's is.
+  bool error_is_terminal = false;
 };
 
 // Runs quorvane-cli with that config, written to a private folder, inside a
 // private Secret Service session.
 ProcessResult run_cli(const std::string& base_url, const std::string& account_toml,
                       const CliOptions& options = {});
+
+// A scenario patch that gives one endpoint a fault: {"http_faults": {endpoint: fault}}.
+std::string faults(const char* endpoint, const char* fault);
+
+// The text with each "{url}" replaced by the base URL.
+std::string with_url(std::string text, const std::string& url);
 
 // The requests of a sandbox request log that went to one path, in order.
 std::vector<nlohmann::json> requests_to(const std::vector<nlohmann::json>& request_log,

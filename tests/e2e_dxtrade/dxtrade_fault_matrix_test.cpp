@@ -57,10 +57,6 @@ void PrintTo(const FaultRow& row, std::ostream* out) {
   *out << row.name;
 }
 
-std::string faults(const char* endpoint, const char* fault) {
-  return std::string(R"({"http_faults": {")") + endpoint + "\": " + fault + "}}";
-}
-
 std::string push_faults(const std::string& fault) {
   return R"({"push": {"faults": [)" + fault + "]}}";
 }
@@ -322,7 +318,7 @@ const std::vector<FaultRow>& rows() {
        "0.1"},
       {"LocateAccept409",
        faults("short_locate_accept", R"({"status": 409, "body": "no offer"})"),
-       {"locate", "accept", "900001"},
+       {"locate", "accept", "900001", "--yes"},
        1,
        "Locate accept failed: HTTP error: Short locate accept failed: HTTP status 409 from "
        "{url}/api/shortlocate/accept?accountId=DXP-1001&shortLocateOrderId=900001"},
@@ -334,15 +330,6 @@ const std::vector<FaultRow>& rows() {
        "Connection reset by peer"},
   };
   return table;
-}
-
-std::string with_url(std::string text, const std::string& url) {
-  const std::string mark = "{url}";
-  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
-    text.replace(at, mark.size(), url);
-    at += url.size();
-  }
-  return text;
 }
 
 class DxTradeFaultMatrix : public ::testing::TestWithParam<FaultRow> {};

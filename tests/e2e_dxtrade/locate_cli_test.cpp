@@ -22,13 +22,15 @@ using json = nlohmann::json;
 // The test's own folder is the state folder, so the journal lands there.
 class LocateCli : public TempFolderTest {
  protected:
-  ProcessResult run_locate(const SandboxProcess& sandbox,
-                           const std::vector<std::string>& arguments) {
+  ProcessResult run_locate(const SandboxProcess& sandbox, const std::vector<std::string>& arguments,
+                           const std::string& account = "id = \"DXP-1001\"",
+                           const std::optional<std::string>& terminal_input = std::nullopt) {
     CliOptions options;
     options.command = "locate";
     options.arguments = arguments;
     options.environment = {{"XDG_STATE_HOME", folder_.string()}};
-    return run_cli(sandbox.base_url(), "id = \"DXP-1001\"", options);
+    options.terminal_input = terminal_input;
+    return run_cli(sandbox.base_url(), account, options);
   }
 
   std::vector<json> journal() const {
@@ -80,7 +82,7 @@ TEST_F(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
        {{"action", "locate-request"},
         {"parameters", {{"symbol", "AAPL"}, {"quantity", 100}}},
         {"outcome", "Quoted"}}},
-      {{"accept", "900001"},
+      {{"accept", "900001", "--yes"},
        0,
        "Locate 900001 AAPL Accepted requested 100 offer 100 @ 0.02 total 2.00 expires " + kExpiry +
            "\n",
@@ -104,7 +106,7 @@ TEST_F(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
        "POST /api/shortlocate/decline?accountId=DXP-1001&locateId=900002",
        {{"action", "locate-decline"}, {"parameters", {{"id", "900002"}}}, {"outcome", "Declined"}}},
       // Accepting a declined locate: the platform refuses.
-      {{"accept", "900002"},
+      {{"accept", "900002", "--yes"},
        1,
        "",
        "\nLocate accept failed: HTTP error: Short locate accept failed: HTTP status 409 from ",
@@ -113,7 +115,7 @@ TEST_F(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
   };
   std::size_t journal_lines = 0;
   for (const Case& c : cases) {
-    const std::string name = c.arguments.front() + " " + c.arguments.back();
+    const std::string name = c.arguments.front() + " " + c.arguments.at(1);
     const ProcessResult run = run_locate(*sandbox, c.arguments);
     EXPECT_EQ(run.exit_status, c.exit_status) << name << "\n" << run.err;
     EXPECT_TRUE(std::regex_match(run.out, std::regex(c.out_pattern))) << name << "\n" << run.out;
@@ -136,6 +138,45 @@ TEST_F(LocateCli, EachActionPrintsTheLocatesPushesAndJournalsItsOutcome) {
     EXPECT_EQ(line.at("error").is_null(), c.exit_status == 0) << name << "\n" << line.dump();
     EXPECT_EQ(line.at("reply").is_null(), c.exit_status != 0) << name << "\n" << line.dump();
   }
+}
+
+// Accepting an offer pays for the locate: a summary, and the confirmation of
+// an order (--yes, or a person at a terminal; the locate id on a live account).
+TEST_F(LocateCli, AcceptIsConfirmedLikeAnOrder) {
+  auto sandbox = SandboxProcess::start(json::object());
+  ASSERT_TRUE(sandbox);
+  const std::string live = "id = \"DXL-2001\"\nallow_live = true";
+  ASSERT_EQ(run_locate(*sandbox, {"request", "AAPL", "100"}, live).exit_status, 0);
+  const std::string summary = "Accept locate 900001, account DXL-2001 (Live)\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::string> typed;
+    std::string said;
+    bool sent;
+  } cases[] = {
+      {"no terminal, no --yes",
+       {"accept", "900001"},
+       std::nullopt,
+       summary + "Not sent: standard input is not a terminal; add --yes to send without asking.\n",
+       false},
+      {"live, y is not the id",
+       {"accept", "900001"},
+       "y\n",
+       summary + "Live account DXL-2001: type the locate id 900001 to send: ",
+       false},
+      {"live, the id", {"accept", "900001"}, "900001\n", summary, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = run_locate(*sandbox, c.arguments, live, c.typed);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    const std::vector<std::string> requests = locate_requests(*sandbox);
+    EXPECT_EQ(requests.back().starts_with("POST /api/shortlocate/accept?"), c.sent);
+    EXPECT_EQ(run.exit_status, c.sent ? 0 : 1) << run.err;
+  }
+  // The refused runs journalled nothing: the request, then the accept.
+  EXPECT_EQ(journal().size(), 2u);
 }
 
 TEST_F(LocateCli, JsonIsTheListOfTheLocatesUpdates) {

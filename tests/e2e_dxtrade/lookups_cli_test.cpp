@@ -94,18 +94,89 @@ TEST(LookupsCli, FailedSearchEndsWithStatusOne) {
                             {"instrument_info", {{"status", 200}, {"body", "[1,"}}}};
   auto sandbox = SandboxProcess::start({{"dxtrade", dxtrade}});
   ASSERT_TRUE(sandbox);
-  for (const bool as_json : {false, true}) {
-    std::vector<std::string> search = {"search", "a"};
-    std::vector<std::string> instrument = {"instrument", "AAPL"};
-    if (as_json) {
-      search.push_back("--json");
-      instrument.push_back("--json");
+  const std::vector<TextCase> cases = {
+      {{"search", "a"}, 1, "", "Search failed: HTTP error: "},
+      {{"instrument", "AAPL"}, 1, "", "Instrument lookup failed: IO error: Failed to read JSON: "},
+  };
+  expect_text_runs(*sandbox, cases);
+  // With --json the failure is the one document on standard output.
+  for (const TextCase& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("--json");
+    const ProcessResult run = run_command(*sandbox, words);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    const json failure = json::parse(run.out);
+    EXPECT_EQ(failure.at("outcome"), "failed");
+    const std::string error = failure.at("error");
+    EXPECT_TRUE(error.starts_with(c.err_part)) << error;
+    EXPECT_NE(run.err.find("\n" + error + "\n"), std::string::npos) << run.err;
+  }
+}
+
+// Whether the text holds a byte a terminal acts on: a C0 control other than
+// the line end, DEL, or a C1 control (U+0080 to U+009F).
+bool has_raw_control(const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool c1 =
+        byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
+      return true;
     }
-    expect_text_runs(*sandbox, {
-                                   {search, 1, "", "\nSearch failed: HTTP error: "},
-                                   {instrument, 1, "",
-                                    "\nInstrument lookup failed: IO error: Failed to read JSON: "},
-                               });
+  }
+  return false;
+}
+
+// A platform whose texts carry terminal sequences: a window title (OSC), a
+// screen wipe, a bell, a carriage return over the line, and a C1 CSI.
+TEST(LookupsCli, BrokerTextReachesTheTerminalWithItsControlsEscaped) {
+  const std::string hostile =
+      "\x1b]0;pwned\x07"
+      "Evil\rCorp\x1b[2J\xc2\x9b"
+      "31m";
+  json dxtrade = sandbox::dxtrade::default_scenario();
+  dxtrade["instruments"].push_back(
+      {{"symbol", "EVIL"}, {"description", hostile}, {"additionalFields", {{"note", hostile}}}});
+  dxtrade["http_faults"] = {{"order_place", {{"status", 400}, {"body", hostile}}}};
+  auto sandbox = SandboxProcess::start({{"dxtrade", dxtrade}});
+  ASSERT_TRUE(sandbox);
+  const std::string shown = "\\x1b]0;pwned\\x07Evil\\x0dCorp\\x1b[2J\\u009b31m";
+  // The journal of the order runs goes to the sandbox's folder.
+  const auto run_command = [&](const SandboxProcess& platform, std::vector<std::string> words) {
+    CliOptions options;
+    options.command = words.front();
+    options.arguments.assign(words.begin() + 1, words.end());
+    options.environment = {{"XDG_STATE_HOME", (platform.folder() / "state").string()}};
+    return run_cli(platform.base_url(), "id = \"DXP-1001\"", options);
+  };
+
+  const ProcessResult details = run_command(*sandbox, {"instrument", "EVIL"});
+  EXPECT_EQ(details.exit_status, 0) << details.err;
+  EXPECT_NE(details.out.find("Description:         " + shown + "\n"), std::string::npos)
+      << details.out;
+  EXPECT_NE(details.out.find("  note: " + shown + "\n"), std::string::npos) << details.out;
+  const ProcessResult refused = run_command(*sandbox, {"buy", "AAPL", "1", "--yes"});
+  EXPECT_EQ(refused.exit_status, 1) << refused.err;
+  EXPECT_NE(refused.err.find(shown + "\n"), std::string::npos) << refused.err;
+
+  const ProcessResult as_json = run_command(*sandbox, {"--json", "instrument", "EVIL"});
+  EXPECT_EQ(json::parse(as_json.out).at("description"), hostile);
+  const ProcessResult refused_json = run_command(*sandbox, {"--json", "buy", "AAPL", "1", "--yes"});
+  EXPECT_NE(json::parse(refused_json.out).at("error").get<std::string>().find(hostile),
+            std::string::npos);
+  // The platform's answer to the account switch, in its always-written line
+  // and in the connect failure.
+  dxtrade["http_faults"] = {{"account_switch", {{"status", 500}, {"body", hostile}}}};
+  auto switch_refused = SandboxProcess::start({{"dxtrade", dxtrade}});
+  ASSERT_TRUE(switch_refused);
+  const ProcessResult unswitched = run_command(*switch_refused, {"status"});
+  EXPECT_EQ(unswitched.exit_status, 1) << unswitched.err;
+  EXPECT_NE(unswitched.err.find("[auth] switch_account got 500 for account DXP-1001: " + shown),
+            std::string::npos)
+      << unswitched.err;
+  for (const ProcessResult* run : {&details, &refused, &as_json, &refused_json, &unswitched}) {
+    EXPECT_FALSE(has_raw_control(run->out)) << run->out;
+    EXPECT_FALSE(has_raw_control(run->err)) << run->err;
   }
 }
 

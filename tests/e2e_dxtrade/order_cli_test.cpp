@@ -2,7 +2,9 @@
 // they send, print, exit with and journal; the confirmation on a terminal and
 // without one; a run killed while it waits.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,6 +56,9 @@ struct RunSettings {
   std::string account = kPaperAccount;
   std::optional<std::string> terminal_input;
   std::chrono::milliseconds limit{60000};
+  // Sent to the program once the journal has its "sending" line: while
+  // the request is out or during the wait.
+  std::optional<int> signal_after_sending;
 };
 
 OrderRun run(const json& scenario, const std::string& command,
@@ -69,6 +74,10 @@ OrderRun run(const json& scenario, const std::string& command,
   options.environment = {{"XDG_STATE_HOME", run.state_home().string()}};
   options.terminal_input = settings.terminal_input;
   options.limit = settings.limit;
+  if (settings.signal_after_sending) {
+    options.signal_when = SignalWhen{"\"outcome\":\"sending\"", *settings.signal_after_sending, "",
+                                     journal_path(run.state_home())};
+  }
   run.cli = run_cli(run.sandbox->base_url(), settings.account, options);
   run.journal = journal_lines(run.state_home());
   return run;
@@ -146,6 +155,28 @@ TEST(OrderCliTest, SummaryLineComesBeforeAnythingIsSent) {
   EXPECT_EQ(body.at("limitPrice"), 412.5);
   EXPECT_EQ(body.at("orderType"), "LIMIT");
   EXPECT_EQ(body.at("timeInForce"), "GTC");
+}
+
+// The summary shows each figure as a plain decimal, and the order carries the
+// same figure; what cannot be sent exactly is refused before the summary.
+TEST(OrderCliTest, FiguresGoOutExactlyAsTheSummaryShowsThem) {
+  const auto result =
+      run(platform(), "buy", {"AAPL", "9007199254740992", "--limit", "0.00001", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Buy 9007199254740992 AAPL limit 0.00001, DAY, account DXP-1001 (Paper)"))
+      << result.cli.err;
+  const json body =
+      json::parse(result.requests_to("/api/orders/single").at(0).at("body").get<std::string>());
+  EXPECT_EQ(body.at("quantity").dump(), "9007199254740992");
+  EXPECT_EQ(body.at("limitPrice").get<double>(), 0.00001);
+
+  const auto refused = run(platform(), "buy", {"AAPL", "1e19", "--yes"});
+  ASSERT_TRUE(refused.sandbox);
+  EXPECT_EQ(refused.cli.exit_status, 2);
+  EXPECT_EQ(refused.cli.err.find("Buy "), std::string::npos) << refused.cli.err;
+  EXPECT_TRUE(refused.sandbox->request_log().empty());
 }
 
 TEST(OrderCliTest, WithoutTerminalOrYesNothingIsSent) {
@@ -407,6 +438,97 @@ TEST(OrderCliTest, KilledWhileWaitingLeavesTheSendingLine) {
   EXPECT_EQ(result.requests_to("/api/orders/single").size(), 1u);
   EXPECT_EQ(result.cli.out, "");
   EXPECT_EQ(journal_outcomes(result.journal), std::vector<std::string>{"sending"});
+}
+
+// On a terminal: the progress line shows while an order request is out that
+// the platform never answers, and the lines written meanwhile go above it.
+TEST(OrderCliTest, ProgressLineShowsWhileTheOrderRequestIsOut) {
+  const auto scenario = platform([](json& dxtrade) {
+    dxtrade["http_faults"] = {{"order_place", {{"action", "silence"}}}};
+  });
+  auto sandbox = SandboxProcess::start(scenario);
+  ASSERT_TRUE(sandbox);
+  CliOptions options;
+  options.command = "buy";
+  options.arguments = {"AAPL", "1", "--yes"};
+  // The HTTP stall bound, 30 s, becomes 1 s.
+  options.environment = {{"XDG_STATE_HOME", (sandbox->folder() / "state").string()},
+                         {"QUORVANE_TIMEOUT_SCALE", "0.034"}};
+  options.error_is_terminal = true;
+  const auto result = run_cli(sandbox->base_url(), kPaperAccount, options);
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  EXPECT_NE(result.err.find(" Sending the order… 1s"), std::string::npos) << result.err;
+  // What is written while it shows begins at a wiped line.
+  const auto request_line = result.err.find("[order] payload: ");
+  ASSERT_NE(request_line, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(request_line - 4, 4), "\r\033[K") << result.err;
+  const auto failure = result.err.find("Order sent, no answer: ");
+  ASSERT_NE(failure, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.substr(failure - 4, 4), "\r\033[K") << result.err;
+  EXPECT_EQ(result.err.find("s[order]"), std::string::npos) << result.err;
+}
+
+// Ctrl-C or a kill while the order waits for its acknowledgement: the order
+// id and the unknown outcome are told and journalled, with the status a shell
+// gives a process that the signal ended.
+TEST(OrderCliTest, InterruptWhileWaitingTellsAndJournalsTheUnknownOutcome) {
+  const struct {
+    int signal;
+    const char* name;
+    int exit_status;
+  } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings settings;
+    settings.limit = 20s;
+    settings.signal_after_sending = c.signal;
+    const auto result = run(platform_after_trading("nothing"), "buy",
+                            {"AAPL", "1", "--yes", "--wait", "60"}, settings);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_FALSE(result.cli.timed_out);
+    EXPECT_EQ(result.cli.exit_status, c.exit_status) << result.cli.err;
+    EXPECT_EQ(result.cli.out, fmt::format("Interrupted ({}): order 700001 was sent; outcome "
+                                          "unknown — check `orders`.\n",
+                                          c.name));
+    EXPECT_EQ(result.requests_to("/api/orders/single").size(), 1u);
+    EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "unknown"}));
+    ASSERT_FALSE(result.journal.empty());
+    EXPECT_EQ(result.journal.back().at("error"), fmt::format("interrupted by {}", c.name));
+    EXPECT_EQ(
+        result.journal.back().at("request_id"),
+        json::parse(result.requests_to("/api/orders/single").at(0).at("body").get<std::string>())
+            .at("requestId"));
+  }
+}
+
+// The same for the wait after a cancel or a close.
+TEST(OrderCliTest, InterruptWhileCancelOrCloseWaitsTellsTheUnknownOutcome) {
+  const struct {
+    const char* command;
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {"cancel",
+       {"501001", "--yes", "--wait", "60"},
+       "Interrupted (SIGINT): the cancel of order 501001 was sent; outcome unknown — check "
+       "`orders`.\n"},
+      {"close",
+       {"AAPL", "--yes", "--wait", "60"},
+       "Interrupted (SIGINT): the close of position AAPL-L1 in AAPL was sent; outcome unknown — "
+       "check `positions`.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunSettings settings;
+    settings.limit = 20s;
+    settings.signal_after_sending = SIGINT;
+    const auto result = run(platform_after_trading("nothing"), c.command, c.arguments, settings);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_FALSE(result.cli.timed_out);
+    EXPECT_EQ(result.cli.exit_status, 130) << result.cli.err;
+    EXPECT_EQ(result.cli.out, c.out) << result.cli.err;
+    EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "unknown"}));
+  }
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(DxTradeSecrets, NoCommandShowsOrJournalsThePasswordCookiesOrCsrfToken) {
       {"history", {}, 0},
       {"history", {"--json"}, 0},
       {"locate", {"request", "AAPL", "100"}, 0},
-      {"locate", {"accept", "900001", "--json"}, 0},
+      {"locate", {"accept", "900001", "--yes", "--json"}, 0},
       {"locate", {"request", "MSFT", "50"}, 0},
       {"locate", {"decline", "900002"}, 0},
   };

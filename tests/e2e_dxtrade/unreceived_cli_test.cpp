@@ -64,7 +64,12 @@ TEST(DxTradeLatePush, NamesWhatNeverArrivedAndPrintsNothing) {
       const ProcessResult result = run(*sandbox, c.command);
       EXPECT_FALSE(result.timed_out);
       EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
-      EXPECT_EQ(result.out, "") << "nothing that looks like an account";
+      // With --json only the failure document.
+      const std::string error(c.error);
+      const nlohmann::json failure = {{"error", error.substr(0, error.size() - 1)},
+                                      {"outcome", "failed"}};
+      EXPECT_EQ(result.out, c.command.back() == "--json" ? failure.dump() + "\n" : "")
+          << "nothing that looks like an account";
       EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
       // Only the part that is missing is named; the connect succeeded and no
       // close request went out.

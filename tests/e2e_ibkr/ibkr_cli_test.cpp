@@ -121,6 +121,33 @@ TEST(IbkrCliTest, ReportsShowTheChosenAccountsSnapshot) {
   }
 }
 
+// Standard output on a full disk: the report is lost, and the run says so
+// and fails instead of ending as if it had been printed.
+TEST(IbkrCliTest, ReportThatCannotBeWrittenFailsTheRun) {
+  const auto sandbox = SandboxProcess::start({nlohmann::json{{"tws", gateway_scenario()}}});
+  ASSERT_TRUE(sandbox);
+  const auto config = sandbox->folder() / "config.toml";
+  std::ofstream(config) << fmt::format(
+      "[broker]\nbroker_type = \"ibkr\"\ngateway_address = \"127.0.0.1:{}\"\nclient_id = 7\n",
+      sandbox->tws_port());
+  const std::vector<std::vector<std::string>> runs = {
+      {"status"}, {"--json", "positions"}, {"accounts"}, {"--version"}};
+  for (const std::vector<std::string>& words : runs) {
+    std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" >/dev/full", QUORVANE_CLI_PATH,
+                                          "--config", config.string()};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    const ProcessResult run = run_process("/bin/sh", arguments);
+    EXPECT_EQ(run.exit_status, 1) << words.front() << "\n" << run.err;
+    // The version text is flushed as it is written, before the run can
+    // learn why it failed.
+    const std::string line =
+        words.front() == "--version"
+            ? "Standard output could not be written\n"
+            : "Standard output could not be written: No space left on device\n";
+    EXPECT_TRUE(run.err.ends_with(line)) << words.front() << "\n" << run.err;
+  }
+}
+
 TEST(IbkrCliTest, OpenOrdersDecodeAtEveryAcceptedServerVersion) {
   for (const int version : {176, 187, 193}) {
     auto tws = gateway_scenario();

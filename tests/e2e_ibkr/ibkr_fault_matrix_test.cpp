@@ -245,29 +245,66 @@ std::string with_port(std::string text, int port) {
 
 class IbkrFaultMatrix : public ::testing::TestWithParam<FaultRow> {};
 
-TEST_P(IbkrFaultMatrix, EndsWithItsErrorAndStatusInTime) {
-  const FaultRow& row = GetParam();
-  json tws = gateway();
-  tws["faults"] = json::parse(row.fault);
-  const auto sandbox = SandboxProcess::start({json{{"tws", tws}}});
-  ASSERT_TRUE(sandbox);
-  const auto config = sandbox->folder() / "config.toml";
+// Runs the row's command, with "--json" in front when asked.
+ProcessResult run_row(const FaultRow& row, const SandboxProcess& sandbox, bool json_output) {
+  const auto config = sandbox.folder() / "config.toml";
   std::ofstream(config) << fmt::format(
       "[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://ibkr.example\"\n"
       "gateway_address = \"127.0.0.1:{}\"\nclient_id = 7\n\n[account]\nid = \"DU111\"\n",
-      sandbox->tws_port());
+      sandbox.tws_port());
   std::vector<std::string> arguments = {"--config", config.string()};
+  if (json_output) {
+    arguments.push_back("--json");
+  }
   arguments.insert(arguments.end(), row.command.begin(), row.command.end());
   // Silence ends at 3 % of the bounds (0.3 s to connect, 0.9 s for an
   // answer); a run past the limit has hung.
-  const ProcessResult run =
-      run_process(QUORVANE_CLI_PATH, arguments,
-                  {{"QUORVANE_TIMEOUT_SCALE", "0.03"},
-                   {"XDG_STATE_HOME", (sandbox->folder() / "state").string()}},
-                  15s);
+  return run_process(QUORVANE_CLI_PATH, arguments,
+                     {{"QUORVANE_TIMEOUT_SCALE", "0.03"},
+                      {"XDG_STATE_HOME", (sandbox.folder() / "state").string()}},
+                     15s);
+}
 
+std::unique_ptr<SandboxProcess> start_gateway(const FaultRow& row) {
+  json tws = gateway();
+  tws["faults"] = json::parse(row.fault);
+  return SandboxProcess::start({json{{"tws", tws}}});
+}
+
+TEST_P(IbkrFaultMatrix, EndsWithItsErrorAndStatusInTime) {
+  const FaultRow& row = GetParam();
+  const auto sandbox = start_gateway(row);
+  ASSERT_TRUE(sandbox);
+  const ProcessResult run = run_row(row, *sandbox, false);
   expect_fault_outcome(run, row.exit_status, row.outcome_line,
                        with_port(row.error, sandbox->tws_port()));
+}
+
+// With --json the same status and exactly one document: the result, or the
+// failure with the error line the text run ends with.
+TEST_P(IbkrFaultMatrix, WritesOneJsonDocumentWithTheSameStatus) {
+  const FaultRow& row = GetParam();
+  const auto sandbox = start_gateway(row);
+  ASSERT_TRUE(sandbox);
+  const ProcessResult run = run_row(row, *sandbox, true);
+  EXPECT_EQ(run.exit_status, row.exit_status) << run.err;
+  ASSERT_FALSE(run.out.empty()) << run.err;
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+  const json document = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << run.out;
+  if (row.exit_status == 0) {
+    return;
+  }
+  EXPECT_TRUE(document.contains("outcome")) << run.out;
+  if (!row.outcome_line) {
+    // The row's text is the error line, unless it is a diagnostic line
+    // ("[ibkr] …") before it.
+    const std::string error = document.value("error", "");
+    EXPECT_TRUE(row.error.starts_with("[") ||
+                error.starts_with(with_port(row.error, sandbox->tws_port())))
+        << run.out;
+    EXPECT_NE(run.err.find("\n" + error + "\n"), std::string::npos) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, IbkrFaultMatrix, ::testing::ValuesIn(rows()),

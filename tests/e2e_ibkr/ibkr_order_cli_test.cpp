@@ -108,6 +108,13 @@ TEST(IbkrOrderCliTest, EachAcknowledgementPrintsItsLineAndExitStatus) {
        "Order 100 FILLED 5 @ 190.00",
        0,
        "filled"},
+      // At most 3 shares fill; the rest keeps working.
+      {"partly filled",
+       gateway([](json& tws) { tws["contracts"][0]["fill_quantity"] = 3; }),
+       {"buy", "AAPL", "10", "--yes"},
+       "Order 100 WORKING, filled 3 of 10 @ 190.00",
+       0,
+       "working"},
       {"rejected with its reason",
        gateway(),
        {"buy", "BAD", "1", "--yes"},

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,7 +83,12 @@ TEST_P(IbkrStalledGateway, NamesWhatNeverArrivedAndPrintsNothing) {
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
-  EXPECT_EQ(run.out, "") << "nothing that looks like an account";
+  // With --json only the failure document, naming the first missing part.
+  const bool as_json =
+      std::find(row.command.begin(), row.command.end(), "--json") != row.command.end();
+  const std::string first(row.missing.front());
+  const json failure = {{"error", first.substr(0, first.size() - 1)}, {"outcome", "failed"}};
+  EXPECT_EQ(run.out, as_json ? failure.dump() + "\n" : "") << "nothing that looks like an account";
   std::string missing;
   for (const char* line : row.missing) {
     missing += line;

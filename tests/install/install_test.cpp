@@ -135,6 +135,47 @@ TEST_F(InstallTest, ManPageAndCompletionsNameEveryCommandOptionAndValueOfTheHelp
   }
 }
 
+// What the bash completion offers for each command line (the last word is
+// the one being completed), one reply per line, sorted, in a folder that
+// holds config.toml and other.txt.
+TEST_F(InstallTest, BashCompletionTakesConfigWithEqualsAndAfterTheCommand) {
+  std::ofstream(folder_ / "config.toml") << "";
+  std::ofstream(folder_ / "other.txt") << "";
+  const std::string script = R"(source "$1"; cd "$2"
+offer() {
+  COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=()
+  _quorvane_cli
+  printf '%s\n' "${COMPREPLY[@]}" | sort | grep . | paste -sd ' '
+})";
+  const struct {
+    std::vector<std::string> words;
+    std::string replies;
+  } cases[] = {
+      // Bash cuts "--config=co" at the "=".
+      {{"--config", "=", "co"}, "config.toml"},
+      {{"--config", "="}, "config.toml other.txt"},
+      // Unless COMP_WORDBREAKS lacks it.
+      {{"--config=co"}, "--config=config.toml"},
+      {{"--config", "=", "config.toml", "st"}, "status"},
+      {{"status", "-c"}, "-c"},
+      {{"status", "--c"}, "--config"},
+      {{"buy", "AAPL", "1", "-c", "ot"}, "other.txt"},
+  };
+  for (const auto& c : cases) {
+    std::string calls = script + "\noffer quorvane-cli";
+    for (const std::string& word : c.words) {
+      calls += " '" + word + "'";
+    }
+    const ProcessResult run = run_process(
+        "/bin/bash",
+        {"-c", calls, "bash",
+         (std::filesystem::path(QUORVANE_SOURCE_DIR) / "cli" / "completions" / "quorvane-cli.bash")
+             .string(),
+         folder_.string()});
+    EXPECT_EQ(run.out, c.replies + "\n") << ::testing::PrintToString(c.words) << run.err;
+  }
+}
+
 // The installed client has no helper beside it, only the one under
 // libexec; moving the credentials into the store and logging in with them
 // shows that it found and ran that one.
@@ -148,10 +189,22 @@ TEST_F(InstallTest, InstalledClientUsesTheKeyringHelperUnderLibexec) {
   for (const char* installed :
        {"bin/quorvane-cli", "libexec/quorvane/quorvane-keyring", "share/man/man1/quorvane-cli.1.gz",
         "share/bash-completion/completions/quorvane-cli",
-        "share/zsh/vendor-completions/_quorvane-cli"}) {
+        "share/zsh/vendor-completions/_quorvane-cli",
+        "share/doc/quorvane-cli/config.example.toml"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(root / installed)) << installed;
   }
   ASSERT_FALSE(std::filesystem::exists(root / "bin" / "quorvane-keyring"));
+
+  // Without a configuration the hint names the example that was installed.
+  const ProcessResult unconfigured =
+      run_process((root / "bin" / "quorvane-cli").string(),
+                  {"--config", (root / "none.toml").string(), "status"});
+  EXPECT_EQ(unconfigured.exit_status, 1);
+  const auto example =
+      std::filesystem::canonical(root / "share" / "doc" / "quorvane-cli" / "config.example.toml");
+  EXPECT_NE(unconfigured.err.find(fmt::format(". Copy {} to ", example.string())),
+            std::string::npos)
+      << unconfigured.err;
 
   const auto sandbox = SandboxProcess::start(nlohmann::json::object());
   ASSERT_TRUE(sandbox);

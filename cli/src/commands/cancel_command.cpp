@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "commands/command_waits.hpp"
 #include "commands/order_acknowledgement.hpp"
@@ -12,7 +11,9 @@
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -46,6 +47,13 @@ CancelVerdict confirmed_cancel(const std::string& order_id) {
 // What the stream showed of the order after the cancel request.
 CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>& ended,
                          std::chrono::milliseconds wait) {
+  if (const int interrupt = caught_interrupt(); interrupt != 0 && !ended) {
+    return {"unknown",
+            fmt::format("Interrupted ({}): the cancel of order {} was sent; outcome unknown — "
+                        "check `orders`.",
+                        interrupt_name(interrupt), order_id),
+            interrupt_exit_status(interrupt)};
+  }
   if (!ended) {
     return {"unknown",
             fmt::format("Cancel of order {} requested; not confirmed within {}: check "
@@ -67,17 +75,18 @@ int run_cancel(CommandContext& context) {
   const std::string& order_id = context.cli.target;
   const BrokerState& state = context.connection.state;
   const TradingAccount account = trading_account(context);
-  context.err << cancel_summary(state, order_id, account) << '\n';
-  if (!confirm_sending(confirmation_request(context, account, order_id, "order id"), std::cin,
-                       context.err)) {
-    return kExitFailure;
-  }
+  context.err << terminal_text(cancel_summary(state, order_id, account)) << '\n';
   JournalEntry entry{"cancel", {{"order_id", order_id}}, order_id, std::nullopt, std::nullopt,
                      "sending"};
+  if (!confirmed(context, confirmation_request(context, account, order_id, "order id"),
+                 entry.parameters)) {
+    return kExitFailure;
+  }
   auto follower = follow_before_sending(context, "Cancel", entry);
   if (!follower) {
     return kExitFailure;
   }
+  const InterruptCatch interrupts;
   context.journal.append(entry);
   // DXtrade cancels an order chain of the given account; Interactive Brokers
   // needs the order id alone.
@@ -105,6 +114,9 @@ int run_cancel(CommandContext& context) {
     return verdict_on(order_id, ended, wait);
   }();
   entry.outcome = verdict.outcome;
+  if (const int interrupt = caught_interrupt(); interrupt != 0) {
+    entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
+  }
   const nlohmann::json document = {
       {"account", account.id},
       {"order_id", order_id},

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <variant>
 
 #include "commands/command_waits.hpp"
@@ -13,8 +12,10 @@
 #include "commands/order_sending.hpp"
 #include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
+#include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/case_mapping.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -60,20 +61,22 @@ int close_by_code(CommandContext& context, const Position& position) {
   const std::string code = position_code(position);
   const std::string symbol(position.symbol.value_or(""));
   const TradingAccount account = trading_account(context);
-  context.err << fmt::format("Close position {}: {} {}, {}\n", code,
-                             quantity_text(position.quantity.value_or(0)), symbol,
-                             account_text(account));
-  if (!confirm_sending(confirmation_request(context, account, symbol, "symbol"), std::cin,
-                       context.err)) {
-    return kExitFailure;
-  }
+  context.err << terminal_text(fmt::format("Close position {}: {} {}, {}", code,
+                                           quantity_text(position.quantity.value_or(0)), symbol,
+                                           account_text(account)))
+              << '\n';
   JournalEntry entry{"close",      {{"position_code", code}, {"symbol", symbol}},
                      std::nullopt, std::nullopt,
                      std::nullopt, "sending"};
+  if (!confirmed(context, confirmation_request(context, account, symbol, "symbol"),
+                 entry.parameters)) {
+    return kExitFailure;
+  }
   auto follower = follow_before_sending(context, "Close", entry);
   if (!follower) {
     return kExitFailure;
   }
+  const InterruptCatch interrupts;
   context.journal.append(entry);
   auto reply = context.connection.broker->close_position(code, symbol);
   if (!reply) {
@@ -94,19 +97,31 @@ int close_by_code(CommandContext& context, const Position& position) {
         });
   }
   const bool closed = followed == EventFollower::Outcome::Done;
+  const int interrupt = followed == EventFollower::Outcome::Interrupted ? caught_interrupt() : 0;
   entry.outcome = closed ? "closed" : "unknown";
-  print_result(context,
-               closed
-                   ? fmt::format("Position {} in {} closed", code, symbol)
-                   : fmt::format("Close of position {} in {} requested; not confirmed within {}: "
-                                 "check `quorvane-cli positions`.",
-                                 code, symbol, seconds_text(wait)),
+  if (interrupt != 0) {
+    entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
+  }
+  const std::string line =
+      closed           ? fmt::format("Position {} in {} closed", code, symbol)
+      : interrupt != 0 ? fmt::format(
+                             "Interrupted ({}): the close of position {} in {} was sent; outcome "
+                             "unknown — check `positions`.",
+                             interrupt_name(interrupt), code, symbol)
+                       : fmt::format(
+                             "Close of position {} in {} requested; not confirmed within {}: "
+                             "check `quorvane-cli positions`.",
+                             code, symbol, seconds_text(wait));
+  print_result(context, line,
                {{"account", account.id},
                 {"position_code", code},
                 {"symbol", symbol},
                 {"reply", *reply},
                 {"outcome", entry.outcome}});
   context.journal.append(entry);
+  if (interrupt != 0) {
+    return interrupt_exit_status(interrupt);
+  }
   return closed ? kExitSuccess : kExitOutcomeUnknown;
 }
 
@@ -114,20 +129,23 @@ int close_by_code(CommandContext& context, const Position& position) {
 
 int run_close(CommandContext& context) {
   const std::string& symbol = context.cli.target;
-  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output,
+                             "not-sent")) {
     return kExitFailure;
   }
   const auto found = positions_in(context.connection.state, symbol, context.cli.position_code);
   if (found.empty()) {
-    context.err << (context.cli.position_code ? fmt::format("No open position {} in {}.\n",
-                                                            *context.cli.position_code, symbol)
-                                              : fmt::format("No open position in {}.\n", symbol));
+    context.output.fail(context.cli.position_code ? fmt::format("No open position {} in {}.",
+                                                                *context.cli.position_code, symbol)
+                                                  : fmt::format("No open position in {}.", symbol),
+                        "not-sent");
     return kExitFailure;
   }
   if (found.size() > 1) {
-    context.err << fmt::format("Several positions in {}; choose one with --position:\n", symbol);
+    context.output.fail(fmt::format("Several positions in {}; choose one with --position:", symbol),
+                        "not-sent");
     for (const Position* position : found) {
-      context.err << fmt::format("  {}  {}\n", position_code(*position),
+      context.err << fmt::format("  {}  {}\n", terminal_text(position_code(*position)),
                                  quantity_text(position->quantity.value_or(0)));
     }
     return kExitFailure;

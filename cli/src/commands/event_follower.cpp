@@ -1,6 +1,17 @@
 #include "commands/event_follower.hpp"
 
+#include <algorithm>
+
+#include "terminal/interrupt_signals.hpp"
+
 namespace quorvane {
+
+namespace {
+
+// How soon a caught interrupt ends a follow.
+constexpr std::chrono::milliseconds kInterruptCheck{50};
+
+}  // namespace
 
 Result<EventFollower> EventFollower::start(BrokerConnection& connection) {
   if (connection.start_event_stream.empty()) {
@@ -16,12 +27,19 @@ Result<EventFollower> EventFollower::start(BrokerConnection& connection) {
 EventFollower::Outcome EventFollower::follow_until(Clock::time_point deadline,
                                                    const Watcher& watcher) {
   for (;;) {
-    auto taken = stream_.events.take_until(deadline);
+    if (caught_interrupt() != 0) {
+      return Outcome::Interrupted;
+    }
+    // A signal cannot wake the channel's wait, so it waits in short slices.
+    auto taken = stream_.events.take_until(std::min(deadline, Clock::now() + kInterruptCheck));
     if (taken.status == TakeStatus::Closed) {
       return Outcome::Closed;
     }
     if (taken.status != TakeStatus::Value) {
-      return Outcome::TimedOut;
+      if (Clock::now() >= deadline) {
+        return Outcome::TimedOut;
+      }
+      continue;
     }
     // The watcher sees the event after the state took it in; a copy, since
     // applying consumes it.

@@ -14,15 +14,17 @@ namespace quorvane {
 class EventFollower {
  public:
   using Clock = std::chrono::steady_clock;
-  enum class Outcome { Done, TimedOut, Closed };
+  // Interrupted: an InterruptCatch noted a signal (it ends a follow within
+  // a twentieth of a second).
+  enum class Outcome { Done, TimedOut, Closed, Interrupted };
   // Sees each event after it was applied; true ends the follow.
   using Watcher = std::function<bool(const BrokerEvent& event, const BrokerState& state)>;
 
   // Runs the connection's start action, which a connection has once.
   static Result<EventFollower> start(BrokerConnection& connection);
 
-  // Applies events until `watcher` says done, the deadline passes or the
-  // stream ends.
+  // Applies events until `watcher` says done, the deadline passes, the
+  // stream ends or an interrupt is caught.
   Outcome follow_until(Clock::time_point deadline, const Watcher& watcher);
 
  private:

@@ -4,19 +4,19 @@
 
 namespace quorvane {
 
-std::optional<CommandWaits> command_waits_or_report(std::ostream& err) {
+std::optional<CommandWaits> command_waits_or_report(RunOutput& output) {
   auto waits = command_waits_from_environment();
   if (!waits) {
-    err << waits.error().display() << '\n';
+    output.fail(waits.error().display());
     return std::nullopt;
   }
   return *waits;
 }
 
-std::optional<EventFollower> start_following(BrokerConnection& connection, std::ostream& err) {
+std::optional<EventFollower> start_following(BrokerConnection& connection, RunOutput& output) {
   auto follower = EventFollower::start(connection);
   if (!follower) {
-    err << fmt::format("Failed to start WS stream: {}\n", follower.error().display());
+    output.fail(fmt::format("Failed to start WS stream: {}", follower.error().display()));
     return std::nullopt;
   }
   return std::move(*follower);

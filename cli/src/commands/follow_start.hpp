@@ -1,20 +1,21 @@
 #pragma once
 
 #include <optional>
-#include <ostream>
 
 #include "commands/command_waits.hpp"
 #include "commands/event_follower.hpp"
+#include "output/run_output.hpp"
 
 namespace quorvane {
 
 // The two steps every look-up that follows the push stream starts with; on
-// failure each has written its line to err and the command ends with status 1.
+// failure each has reported it through the output and the command ends with
+// status 1.
 
 // The command waits from the environment.
-std::optional<CommandWaits> command_waits_or_report(std::ostream& err);
+std::optional<CommandWaits> command_waits_or_report(RunOutput& output);
 
 // The connection's event stream, started: "Failed to start WS stream: {}".
-std::optional<EventFollower> start_following(BrokerConnection& connection, std::ostream& err);
+std::optional<EventFollower> start_following(BrokerConnection& connection, RunOutput& output);
 
 }  // namespace quorvane

@@ -70,25 +70,25 @@ PushedHistory collect_history(EventFollower& follower, std::chrono::milliseconds
 int run_history(CommandContext& context) {
   BrokerConnection& connection = context.connection;
   if (connection.broker->broker_name() != "dxtrade") {
-    context.err << "Order history is offered for DXtrade only.\n";
+    context.output.fail("Order history is offered for DXtrade only.");
     return kExitFailure;
   }
-  const auto waits = command_waits_or_report(context.err);
+  const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
   }
   auto window = current_new_york_day_window();
   if (!window) {
-    context.err << window.error().message() << '\n';
+    context.output.fail(window.error().message());
     return kExitFailure;
   }
-  auto follower = start_following(connection, context.err);
+  auto follower = start_following(connection, context.output);
   if (!follower) {
     return kExitFailure;
   }
   settle(*follower);
   if (auto sent = connection.broker->request_order_history(window->from_ms, window->to_ms); !sent) {
-    context.err << fmt::format("History request failed: {}\n", sent.error().display());
+    context.output.fail(fmt::format("History request failed: {}", sent.error().display()));
     return kExitFailure;
   }
 
@@ -97,13 +97,13 @@ int run_history(CommandContext& context) {
     return collect_history(*follower, waits->history_window);
   }();
   if (!history.arrived) {
-    context.err << (history.closed ? "The push stream closed before the order history arrived.\n"
-                                   : fmt::format("No order history arrived within {}.\n",
-                                                 seconds_text(waits->history_window)));
+    context.output.fail(history.closed ? "The push stream closed before the order history arrived."
+                                       : fmt::format("No order history arrived within {}.",
+                                                     seconds_text(waits->history_window)));
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(history.orders, context.out);
+    context.output.write_document(history.orders);
   } else if (history.orders.empty()) {
     context.out << "No orders today.\n";
   } else {

@@ -6,15 +6,19 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "commands/follow_start.hpp"
+#include "commands/order_output.hpp"
+#include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
 #include "output/record_json_output.hpp"
 #include "text/case_mapping.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -45,12 +49,16 @@ struct LocateAction {
   std::optional<std::string> locate_id;
   std::optional<std::string> symbol;
   const Verdicts& verdicts;
+  // What is shown and confirmed before an action that may cost money is
+  // sent, as for an order; none for one that costs nothing.
+  std::optional<std::string> summary = std::nullopt;
 
   Verdict verdict(ShortLocateStatus status) const {
     return verdicts[static_cast<std::size_t>(status)];
   }
 };
 
+// Broker text escaped for the terminal.
 std::string locate_line(const ShortLocate& locate) {
   std::string line = fmt::format(
       "Locate {} {} {} requested {}", locate.id, locate.symbol.empty() ? "?" : locate.symbol,
@@ -60,7 +68,22 @@ std::string locate_line(const ShortLocate& locate) {
                         offer->price_per_share, offer->total_cost,
                         offer->expires_at.empty() ? "unknown" : offer->expires_at);
   }
-  return line + "\n";
+  return terminal_text(line) + "\n";
+}
+
+// "Accept locate 900001 (AAPL: 100 @ 0.02, total 2.00), account DXP-1001
+// (Paper)", with what the snapshot knows of the offer.
+std::string accept_summary(const CommandContext& context, const std::string& id) {
+  const BrokerState& state = context.connection.state;
+  std::string known;
+  for (const ShortLocate& locate : state.short_locates) {
+    if (locate.id == id && locate.offer) {
+      known = fmt::format(" ({}: {} @ {}, total {:.2f})",
+                          locate.symbol.empty() ? "?" : locate.symbol, locate.offer->quantity,
+                          locate.offer->price_per_share, locate.offer->total_cost);
+    }
+  }
+  return fmt::format("Accept locate {}{}, {}", id, known, account_text(trading_account(context)));
 }
 
 // The locate updates that concern the action, as they came.
@@ -95,9 +118,17 @@ std::vector<ShortLocate> follow_locate(EventFollower& follower, const LocateActi
 
 int run_locate_action(CommandContext& context, const LocateAction& action) {
   BrokerConnection& connection = context.connection;
-  const auto waits = command_waits_or_report(context.err);
+  const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
+  }
+  if (action.summary) {
+    context.err << *action.summary << '\n';
+    const TradingAccount account = trading_account(context);
+    if (!confirm_sending(confirmation_request(context, account, *action.locate_id, "locate id"),
+                         std::cin, context.err)) {
+      return kExitFailure;
+    }
   }
   JournalEntry entry;
   entry.action = action.journal_action;
@@ -106,12 +137,12 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
     entry.error = sent.error().display();
     entry.outcome = "refused";
     context.journal.append(entry);
-    context.err << fmt::format("{}: {}\n", action.failure_text, *entry.error);
+    context.output.fail(fmt::format("{}: {}", action.failure_text, *entry.error), "refused");
     return kExitFailure;
   }
 
   std::vector<ShortLocate> updates;
-  if (auto follower = start_following(connection, context.err)) {
+  if (auto follower = start_following(connection, context.output)) {
     updates = follow_locate(*follower, action, waits->locate_window, context);
   }
   entry.outcome = updates.empty() ? "no update" : short_locate_status_name(updates.back().status);
@@ -121,7 +152,7 @@ int run_locate_action(CommandContext& context, const LocateAction& action) {
   }
   context.journal.append(entry);
   if (context.cli.json) {
-    write_json_document(updates, context.out);
+    context.output.write_document(updates);
   }
 
   const Verdict verdict = updates.empty() ? Verdict::Open : action.verdict(updates.back().status);
@@ -148,6 +179,7 @@ int run_locate_request(CommandContext& context) {
                 kRequestVerdicts});
 }
 
+// Accepting an offer pays for the locate: it is confirmed like an order.
 int run_locate_accept(CommandContext& context) {
   const std::string id = context.cli.target;
   return run_locate_action(context, {"locate-accept",
@@ -156,7 +188,8 @@ int run_locate_accept(CommandContext& context) {
                                      [&](Broker& broker) { return broker.accept_short_locate(id); },
                                      id,
                                      std::nullopt,
-                                     kAcceptVerdicts});
+                                     kAcceptVerdicts,
+                                     accept_summary(context, id)});
 }
 
 int run_locate_decline(CommandContext& context) {

@@ -9,6 +9,7 @@
 #include "main/exit_status.hpp"
 #include "output/record_json_output.hpp"
 #include "output/text_columns.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -19,10 +20,8 @@ constexpr const char* kUnknown = "unknown";
 void print_matches(const std::vector<SymbolMatch>& matches, std::ostream& out) {
   std::vector<std::vector<std::string>> rows;
   for (const SymbolMatch& match : matches) {
-    rows.push_back({std::string(text_or_unknown(match.id)),
-                    std::string(text_or_unknown(match.name)),
-                    std::string(text_or_unknown(match.type)),
-                    std::string(text_or_unknown(match.description))});
+    rows.push_back({text_or_unknown(match.id), text_or_unknown(match.name),
+                    text_or_unknown(match.type), text_or_unknown(match.description)});
   }
   out << text_table({"Id", "Symbol", "Type", "Description"}, rows);
 }
@@ -35,7 +34,7 @@ std::string value_text(const std::optional<T>& value) {
   if constexpr (std::is_same_v<T, bool>) {
     return *value ? "yes" : "no";
   } else {
-    return fmt::format("{}", *value);
+    return terminal_text(fmt::format("{}", *value));
   }
 }
 
@@ -72,7 +71,7 @@ void print_instrument(const Instrument& instrument, std::ostream& out) {
     text += "Additional fields:\n";
     // A map: sorted by name.
     for (const auto& [name, value] : *extra) {
-      text += fmt::format("  {}: {}\n", name, value);
+      text += fmt::format("  {}: {}\n", terminal_text(name), terminal_text(value));
     }
   }
   out << text;
@@ -84,13 +83,13 @@ int run_search(CommandContext& context) {
   const std::string& query = context.cli.target;
   auto matches = context.connection.broker->search_symbols(query);
   if (!matches) {
-    context.err << fmt::format("Search failed: {}\n", matches.error().display());
+    context.output.fail(fmt::format("Search failed: {}", matches.error().display()));
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(*matches, context.out);
+    context.output.write_document(*matches);
   } else if (matches->empty()) {
-    context.out << fmt::format("No instruments match {}.\n", query);
+    context.out << fmt::format("No instruments match {}.\n", terminal_text(query));
   } else {
     print_matches(*matches, context.out);
   }
@@ -100,11 +99,11 @@ int run_search(CommandContext& context) {
 int run_instrument(CommandContext& context) {
   auto instrument = context.connection.broker->instrument_details(context.cli.target);
   if (!instrument) {
-    context.err << fmt::format("Instrument lookup failed: {}\n", instrument.error().display());
+    context.output.fail(fmt::format("Instrument lookup failed: {}", instrument.error().display()));
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(*instrument, context.out);
+    context.output.write_document(*instrument);
   } else {
     print_instrument(*instrument, context.out);
   }

@@ -5,6 +5,7 @@
 #include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -24,7 +25,7 @@ OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
 // Sends nothing and so asks nothing.
 int preview(CommandContext& context, const OrderTicket& ticket) {
   const TradingAccount account = trading_account(context);
-  context.err << order_summary(ticket, account) << '\n';
+  context.err << terminal_text(order_summary(ticket, account)) << '\n';
   auto previewed = context.connection.broker->preview_order(ticket);
   JournalEntry entry{"preview",    ticket_json(ticket), std::nullopt,
                      std::nullopt, std::nullopt,        "previewed"};
@@ -32,7 +33,7 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
     entry.error = previewed.error().display();
     entry.outcome = "refused";
     context.journal.append(entry);
-    context.err << fmt::format("Preview failed: {}\n", *entry.error);
+    context.output.fail(fmt::format("Preview failed: {}", *entry.error));
     return kExitFailure;
   }
   entry.reply = previewed->reply ? *previewed->reply : preview_json(*previewed).dump();
@@ -42,7 +43,7 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
     document["account"] = account.id;
     print_result(context, "", document);
   } else {
-    context.out << preview_text(*previewed);
+    context.out << terminal_lines(preview_text(*previewed));
   }
   return kExitSuccess;
 }

@@ -8,6 +8,7 @@
 
 #include "broker/account_choice.hpp"
 #include "commands/command_waits.hpp"
+#include "main/decimal_argument.hpp"
 #include "models/json_or_null.hpp"
 #include "models/strict_json.hpp"
 
@@ -31,6 +32,11 @@ std::optional<double> average_price(const Order& order) {
   return order.averagePrice ? order.averagePrice : leg ? leg->averagePrice : std::nullopt;
 }
 
+std::optional<double> order_quantity(const Order& order) {
+  const OrderLeg* leg = first_leg(order);
+  return order.quantity ? order.quantity : leg ? leg->quantity : std::nullopt;
+}
+
 std::string order_id_text(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   if (acknowledgement.order && acknowledgement.order->orderId) {
     return std::string(*acknowledgement.order->orderId);
@@ -47,14 +53,13 @@ std::string figure_line(const char* name, std::optional<double> before,
 }  // namespace
 
 std::string quantity_text(double quantity) {
-  return fmt::format("{}", quantity);
+  return plain_decimal_text(quantity);
 }
 
 std::string price_text(double price) {
-  const std::string shortest = fmt::format("{}", price);
+  const std::string shortest = plain_decimal_text(price);
   const auto point = shortest.find('.');
-  const bool plain = shortest.find_first_of("eE") == std::string::npos;
-  if (plain && (point == std::string::npos || shortest.size() - point - 1 < 2)) {
+  if (point == std::string::npos || shortest.size() - point - 1 < 2) {
     return fmt::format("{:.2f}", price);
   }
   return shortest;
@@ -104,10 +109,7 @@ std::string order_summary(const OrderTicket& ticket, const TradingAccount& accou
 
 std::string order_description(const Order& order) {
   const OrderLeg* leg = first_leg(order);
-  std::optional<double> quantity = order.quantity;
-  if (!quantity && leg != nullptr) {
-    quantity = leg->quantity;
-  }
+  const std::optional<double> quantity = order_quantity(order);
   const OptionalText symbol = order.instrument ? order.instrument
                               : leg            ? leg->instrument
                                                : std::nullopt;
@@ -136,17 +138,33 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
   }
   const Order& order = *acknowledgement.order;
   std::string line = fmt::format("Order {} {}", id, order.status.value_or("?"));
+  const auto filled = filled_quantity(order);
+  const auto price = average_price(order);
   if (acknowledgement.outcome == OrderOutcome::Filled) {
-    const auto quantity = filled_quantity(order);
-    const auto price = average_price(order);
-    if (quantity && price) {
-      line += fmt::format(" {} @ {}", quantity_text(std::fabs(*quantity)), price_text(*price));
+    if (filled && price) {
+      line += fmt::format(" {} @ {}", quantity_text(std::fabs(*filled)), price_text(*price));
+    }
+  } else if (acknowledgement.outcome == OrderOutcome::Working && filled && *filled != 0) {
+    // Partly filled: what of it, and at what average.
+    const auto total = order_quantity(order);
+    line += fmt::format(", filled {}", quantity_text(std::fabs(*filled)));
+    if (total) {
+      line += fmt::format(" of {}", quantity_text(std::fabs(*total)));
+    }
+    if (price) {
+      line += fmt::format(" @ {}", price_text(*price));
     }
   }
   if (acknowledgement.reason) {
     line += ": " + *acknowledgement.reason;
   }
   return line;
+}
+
+std::string interrupted_order_line(const Acknowledgement& acknowledgement,
+                                   const OrderReceipt& receipt, const char* signal_name) {
+  return fmt::format("Interrupted ({}): order {} was sent; outcome unknown — check `orders`.",
+                     signal_name, order_id_text(acknowledgement, receipt));
 }
 
 json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {

@@ -14,9 +14,9 @@ namespace quorvane {
 
 // The texts and JSON documents of the order commands.
 
-// 10 as "10", 2.5 as "2.5".
+// 10 as "10", 2.5 as "2.5": plain decimals, never an exponent.
 std::string quantity_text(double quantity);
-// At least two decimals: 412.5 as "412.50", 0.1234 as "0.1234".
+// At least two decimals: 412.5 as "412.50", 0.1234 as "0.1234"; no exponent.
 std::string price_text(double price);
 // A money figure with thousands separators ("1,500.00"), or "unknown".
 std::string amount_text(std::optional<double> amount);
@@ -38,10 +38,16 @@ std::string order_summary(const OrderTicket& ticket, const TradingAccount& accou
 // it does not carry.
 std::string order_description(const Order& order);
 
-// The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42", or
-// the line of a sent order without acknowledgement.
+// The result of a sent order, one line: "Order 12345 FILLED 10 @ 187.42",
+// "Order 12345 WORKING, filled 3 of 10 @ 172.50" when partly filled, or the
+// line of a sent order without acknowledgement.
 std::string acknowledgement_line(const Acknowledgement& acknowledgement,
                                  const OrderReceipt& receipt, std::chrono::milliseconds wait);
+// The result of a sent order whose wait an interrupt ended before any word
+// came: "Interrupted (SIGINT): order 700001 was sent; outcome unknown — check
+// `orders`."
+std::string interrupted_order_line(const Acknowledgement& acknowledgement,
+                                   const OrderReceipt& receipt, const char* signal_name);
 nlohmann::json acknowledgement_json(const Acknowledgement& acknowledgement,
                                     const OrderReceipt& receipt);
 

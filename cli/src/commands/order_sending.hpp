@@ -50,7 +50,13 @@ struct SendFailureText {
 int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
                         const BrokerError& error);
 
-// The result for standard output: the JSON document with --json, else the line.
+// The result for standard output: the JSON document with --json, else the
+// line, broker text in it escaped.
 void print_result(CommandContext& context, const std::string& line, const nlohmann::json& document);
+
+// Asks as the request says (confirm_sending); a refusal is also the failure
+// that the JSON document names, with the action's parameters.
+bool confirmed(CommandContext& context, const ConfirmationRequest& request,
+               const nlohmann::json& parameters);
 
 }  // namespace quorvane

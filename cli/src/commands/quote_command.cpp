@@ -12,6 +12,7 @@
 #include "output/record_json_output.hpp"
 #include "output/text_columns.hpp"
 #include "terminal/progress_line.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -45,11 +46,11 @@ void print_quotes(const std::vector<std::string>& symbols, const BrokerState& st
                   std::chrono::milliseconds window, std::ostream& out) {
   std::size_t width = 0;
   for (const std::string& symbol : symbols) {
-    width = std::max(width, char_count(symbol));
+    width = std::max(width, char_count(terminal_text(symbol)));
   }
   std::string text;
   for (const std::string& symbol : symbols) {
-    text += align_left(symbol, width) + "  ";
+    text += align_left(terminal_text(symbol), width) + "  ";
     const Quote* quote = quote_of(state, symbol);
     if (quote == nullptr) {
       text += fmt::format("no quote within {}\n", seconds_text(window));
@@ -69,10 +70,11 @@ void write_quotes_json(const std::vector<std::string>& symbols, const BrokerStat
     const Quote* quote = quote_of(state, symbol);
     quotes.push_back(quote ? nlohmann::json(*quote) : nlohmann::json(nullptr));
     if (quote == nullptr) {
-      context.err << fmt::format("{}  no quote within {}\n", symbol, seconds_text(window));
+      context.err << fmt::format("{}  no quote within {}\n", terminal_text(symbol),
+                                 seconds_text(window));
     }
   }
-  write_json_document(quotes, context.out);
+  context.output.write_document(quotes);
 }
 
 }  // namespace
@@ -80,19 +82,19 @@ void write_quotes_json(const std::vector<std::string>& symbols, const BrokerStat
 int run_quote(CommandContext& context) {
   BrokerConnection& connection = context.connection;
   if (connection.broker->broker_name() == "ibkr") {
-    context.err << "Quotes are not offered for Interactive Brokers yet.\n";
+    context.output.fail("Quotes are not offered for Interactive Brokers yet.");
     return kExitFailure;
   }
-  const auto waits = command_waits_or_report(context.err);
+  const auto waits = command_waits_or_report(context.output);
   if (!waits) {
     return kExitFailure;
   }
   const std::vector<std::string>& symbols = context.cli.symbols;
   if (auto subscribed = connection.broker->subscribe_instruments(symbols); !subscribed) {
-    context.err << fmt::format("Subscription failed: {}\n", subscribed.error().display());
+    context.output.fail(fmt::format("Subscription failed: {}", subscribed.error().display()));
     return kExitFailure;
   }
-  auto follower = start_following(connection, context.err);
+  auto follower = start_following(connection, context.output);
   if (!follower) {
     return kExitFailure;
   }

@@ -16,10 +16,10 @@ std::vector<std::string> unreceived_parts(const BrokerState& state,
 }
 
 bool needed_parts_received(const BrokerState& state, std::initializer_list<AccountPart> needed,
-                           std::ostream& err) {
+                           RunOutput& output, const std::string& outcome) {
   const std::vector<std::string> missing = unreceived_parts(state, needed);
   for (const std::string& text : missing) {
-    err << text << '\n';
+    output.fail(text, outcome);
   }
   return missing.empty();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "output/run_output.hpp"
 #include "state/broker_state.hpp"
 
 namespace quorvane {
@@ -15,9 +15,10 @@ namespace quorvane {
 std::vector<std::string> unreceived_parts(const BrokerState& state,
                                           std::initializer_list<AccountPart> needed);
 
-// Writes each of those texts as a line to err; true when every needed part
-// has arrived.
+// Reports each of those texts as a failure of the run (a line on standard
+// error; with --json the first is the failure document's error, with
+// `outcome`); true when every needed part has arrived.
 bool needed_parts_received(const BrokerState& state, std::initializer_list<AccountPart> needed,
-                           std::ostream& err);
+                           RunOutput& output, const std::string& outcome = "failed");
 
 }  // namespace quorvane

@@ -41,11 +41,11 @@ json accounts_document(const BrokerState& state) {
 int run_status(CommandContext& context) {
   if (!needed_parts_received(context.connection.state,
                              {AccountPart::Metrics, AccountPart::Positions, AccountPart::Orders},
-                             context.err)) {
+                             context.output)) {
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(status_document(context.connection.state), context.out);
+    context.output.write_document(status_document(context.connection.state));
   } else {
     print_status(context.connection.state, context.out);
   }
@@ -53,11 +53,11 @@ int run_status(CommandContext& context) {
 }
 
 int run_positions(CommandContext& context) {
-  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.err)) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output)) {
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(context.connection.state.positions, context.out);
+    context.output.write_document(context.connection.state.positions);
   } else {
     print_positions(context.connection.state, context.out);
   }
@@ -65,11 +65,11 @@ int run_positions(CommandContext& context) {
 }
 
 int run_orders(CommandContext& context) {
-  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.err)) {
+  if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.output)) {
     return kExitFailure;
   }
   if (context.cli.json) {
-    write_json_document(context.connection.state.orders, context.out);
+    context.output.write_document(context.connection.state.orders);
   } else {
     print_orders(context.connection.state, context.out);
   }
@@ -78,7 +78,7 @@ int run_orders(CommandContext& context) {
 
 int run_accounts(CommandContext& context) {
   if (context.cli.json) {
-    write_json_document(accounts_document(context.connection.state), context.out);
+    context.output.write_document(accounts_document(context.connection.state));
   } else {
     print_accounts(context.connection.state, context.out);
   }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "main/decimal_argument.hpp"
 #include "main/exit_status.hpp"
+#include "main/version_text.hpp"
 
 namespace quorvane {
 
@@ -47,7 +49,8 @@ constexpr std::array<CommandInfo, 3> kLocateActions = {{
 
 constexpr const char* kExitStatuses =
     "Exit status: 0 success, 1 failure, 2 usage error, 3 order sent but its outcome unknown "
-    "(check `orders`).";
+    "(check `orders`), 130 or 143 interrupted (SIGINT, SIGTERM) while an order, cancel or close "
+    "was out, its outcome unknown.";
 
 // CLI11 answers an unknown command with "A subcommand is required"; the
 // word the user typed is left over in remaining().
@@ -73,13 +76,11 @@ std::string command_names() {
   return names;
 }
 
-// CLI11 has already read the text as a number when these run.
-const CLI::Validator kPositiveNumber(
-    [](const std::string& text) -> std::string {
-      const double value = std::strtod(text.c_str(), nullptr);
-      return std::isfinite(value) && value > 0 ? "" : "must be a positive number";
-    },
-    "POSITIVE", "positive number");
+// Validators see the text as typed, before CLI11 reads it as a number.
+// A quantity or price is sent exactly as the summary shows it, or refused.
+const CLI::Validator kOrderFigure(
+    [](const std::string& text) { return plain_decimal_problem(text); }, "DECIMAL",
+    "plain decimal");
 
 const CLI::Validator kWholeNumber(
     [](const std::string& text) -> std::string {
@@ -92,7 +93,10 @@ const CLI::Validator kWholeNumber(
 void add_wait_option(CLI::App& command, double& wait_seconds) {
   command
       .add_option("--wait", wait_seconds,
-                  "Seconds to wait for the broker's acknowledgement (default 10)")
+                  "Seconds to wait for the broker's acknowledgement once the request is out "
+                  "(default 10). The request itself is bounded apart: DXtrade gives it 10 s to "
+                  "connect and ends it after 30 s without progress (both scaled by "
+                  "QUORVANE_TIMEOUT_SCALE); Interactive Brokers sends at once")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 86400.0));
 }
@@ -102,10 +106,10 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_option("SYMBOL", cli.order.symbol, "Instrument symbol")->required();
   command.add_option("QUANTITY", cli.order.quantity, "Number of shares or units")
       ->required()
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--limit", cli.order.limit_price, "Limit price; a market order without it")
       ->type_name("PRICE")
-      ->check(kPositiveNumber);
+      ->check(kOrderFigure);
   command.add_option("--tif", cli.order.time_in_force, "Time in force (default DAY)")
       ->type_name("DAY|GTC|IOC|FOK")
       ->transform(CLI::IsMember({"DAY", "GTC", "IOC", "FOK"}, CLI::ignore_case));
@@ -143,9 +147,12 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
       command.add_option("SYMBOL", cli.target, "Instrument symbol")->required();
       command.add_option("QUANTITY", cli.order.quantity, "Number of shares")
           ->required()
-          ->check(kPositiveNumber & kWholeNumber);
+          ->check(kOrderFigure & kWholeNumber);
     } else {
       command.add_option("ID", cli.target, "Locate id")->required();
+    }
+    if (action.command == Command::LocateAccept) {
+      command.add_flag("--yes", cli.yes, "Accept without asking");
     }
   }
 }
@@ -173,7 +180,7 @@ Command chosen_command(const CLI::App& app) {
 std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
   CLI::App app{"Quorvane CLI", "quorvane-cli"};
-  app.set_version_flag("-V,--version", "quorvane-cli 0.9.114 (ec5463a5)");
+  app.set_version_flag("-V,--version", fmt::format("quorvane-cli {}", version_text()));
   app.footer(kExitStatuses);
   Cli cli;
   std::string config;

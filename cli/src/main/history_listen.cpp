@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "models/order_json_writer.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -14,10 +15,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void dump_orders(const event::Orders& orders, std::ostream& out) {
-  out << fmt::format("=== ORDERS event: account={} count={} ===\n", orders.account_id,
-                     orders.orders.size());
+  out << fmt::format("=== ORDERS event: account={} count={} ===\n",
+                     terminal_text(orders.account_id), orders.orders.size());
   for (const Order& order : orders.orders) {
-    out << write_order_json(order, JsonLayout::Pretty) << '\n';
+    out << escape_json_controls(write_order_json(order, JsonLayout::Pretty)) << '\n';
   }
 }
 
@@ -32,8 +33,9 @@ void drain_waiting_events(ChannelReceiver<BrokerEvent>& events, std::ostream& er
   }
 }
 
-void report_pushed_orders(ChannelReceiver<BrokerEvent>& events, std::chrono::milliseconds window,
-                          std::ostream& out, std::ostream& err) {
+std::size_t listen_for_orders(ChannelReceiver<BrokerEvent>& events,
+                              std::chrono::milliseconds window, std::ostream& err,
+                              const std::function<void(const event::Orders&)>& take) {
   const Clock::time_point deadline = Clock::now() + window;
   std::size_t total = 0;
   while (Clock::now() < deadline) {
@@ -51,11 +53,18 @@ void report_pushed_orders(ChannelReceiver<BrokerEvent>& events, std::chrono::mil
     }
     if (const auto* orders = std::get_if<event::Orders>(&event)) {
       total += orders->orders.size();
-      dump_orders(*orders, out);
+      take(*orders);
       continue;
     }
     err << fmt::format("[ws] other event: Discriminant({})\n", event.index());
   }
+  return total;
+}
+
+void report_pushed_orders(ChannelReceiver<BrokerEvent>& events, std::chrono::milliseconds window,
+                          std::ostream& out, std::ostream& err) {
+  const std::size_t total = listen_for_orders(
+      events, window, err, [&](const event::Orders& orders) { dump_orders(orders, out); });
   if (total > 0) {
     out << fmt::format("Total orders received: {}\n", total);
   } else {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <ostream>
 
 #include "broker/event_channel.hpp"
@@ -14,9 +16,14 @@ namespace quorvane {
 void drain_waiting_events(ChannelReceiver<BrokerEvent>& events, std::ostream& err);
 
 // Listens for the window (monotonic clock), or until the channel closes,
-// and dumps every Orders event on out as a header line and one pretty JSON
-// document per order; Idle events are ignored and other kinds named on err.
-// Ends with the summary line on out.
+// and hands every Orders event to `take`; Idle events are ignored and other
+// kinds named on err. Returns the number of orders taken.
+std::size_t listen_for_orders(ChannelReceiver<BrokerEvent>& events,
+                              std::chrono::milliseconds window, std::ostream& err,
+                              const std::function<void(const event::Orders&)>& take);
+
+// Listens so and dumps every Orders event on out as a header line and one
+// pretty JSON document per order. Ends with the summary line on out.
 void report_pushed_orders(ChannelReceiver<BrokerEvent>& events, std::chrono::milliseconds window,
                           std::ostream& out, std::ostream& err);
 

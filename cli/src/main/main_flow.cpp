@@ -27,7 +27,7 @@ namespace quorvane {
 namespace {
 
 int run_probe_history_command(CommandContext& context) {
-  return run_probe_history(context.connection);
+  return run_probe_history(context.connection, context.output);
 }
 
 // The command bodies in declaration order, the dispatch order.
@@ -67,19 +67,29 @@ void release_in_field_order(BrokerConnection connection) {
   { const StartEventStream action = std::move(connection.start_event_stream); }
 }
 
-}  // namespace
-
-int run_quorvane_cli(int argc, const char* const* argv) {
-  auto parsed = parse_command_line(argc, argv, std::cout, std::cerr);
-  if (const auto* exit_now = std::get_if<ExitNow>(&parsed)) {
-    return exit_now->status;
+// The commands that send something to the broker: a run of theirs that ends
+// before that says the action was not sent.
+bool sends_action(Command command) {
+  switch (command) {
+    case Command::Buy:
+    case Command::Sell:
+    case Command::Cancel:
+    case Command::Close:
+    case Command::LocateRequest:
+    case Command::LocateAccept:
+    case Command::LocateDecline:
+      return true;
+    default:
+      return false;
   }
-  const Cli& cli = std::get<Cli>(parsed);
+}
 
+int run_command(const Cli& cli, RunOutput& output) {
+  const std::string not_run = sends_action(cli.command) ? "not-sent" : "failed";
   const std::unique_ptr<CredentialStore> store = make_system_credential_store();
   auto config = load_config(cli.config, *store, std::cerr);
   if (!config) {
-    std::cerr << fmt::format("Error loading config: {}\n", config.error().display());
+    output.fail(fmt::format("Error loading config: {}", config.error().display()), not_run);
     return kExitFailure;
   }
 
@@ -95,14 +105,27 @@ int run_quorvane_cli(int argc, const char* const* argv) {
     return connect_broker(*config);
   }();
   if (!connection) {
-    std::cerr << fmt::format("Connection failed: {}\n", connection.error().display());
+    output.fail(fmt::format("Connection failed: {}", connection.error().display()), not_run);
     return kExitFailure;
   }
   Journal journal = open_journal(*connection);
-  CommandContext context{cli, *config, *connection, journal, std::cout, std::cerr};
+  CommandContext context{cli, *config, *connection, journal, std::cout, std::cerr, output};
   const int status = kCommandBodies[static_cast<std::size_t>(cli.command)](context);
   release_in_field_order(std::move(*connection));
   return status;
+}
+
+}  // namespace
+
+int run_quorvane_cli(int argc, const char* const* argv) {
+  auto parsed = parse_command_line(argc, argv, std::cout, std::cerr);
+  if (const auto* exit_now = std::get_if<ExitNow>(&parsed)) {
+    // The help and version texts went to standard output as well.
+    return RunOutput(std::cout, std::cerr, false).finish(exit_now->status);
+  }
+  const Cli& cli = std::get<Cli>(parsed);
+  RunOutput output(std::cout, std::cerr, cli.json);
+  return output.finish(run_command(cli, output));
 }
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include "broker/broker_connection.hpp"
 #include "broker/result.hpp"
+#include "output/run_output.hpp"
 
 namespace quorvane {
 
@@ -19,12 +20,13 @@ Result<ProbeSettings> probe_settings_from_environment();
 
 // The probe-history command: lists the handshake's orders, starts the event
 // stream, asks the broker for the New York day's order history and dumps
-// what it pushes back. Progress goes to err, dumps and the summary to out.
+// what it pushes back. Progress goes to the output's err, dumps and the
+// summary (with --json one document of the pushed orders) to its out.
 // Returns the process exit status.
 int run_probe_history(BrokerConnection& connection, const ProbeSettings& settings,
-                      std::ostream& out, std::ostream& err);
+                      RunOutput& output);
 
-// The same with the settings from the environment, on the standard streams.
-int run_probe_history(BrokerConnection& connection);
+// The same with the settings from the environment.
+int run_probe_history(BrokerConnection& connection, RunOutput& output);
 
 }  // namespace quorvane

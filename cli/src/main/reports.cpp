@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "output/text_columns.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
 namespace {
 
-std::string_view position_symbol(const Position& position) {
+std::string position_symbol(const Position& position) {
   if (position.symbol) {
-    return *position.symbol;
+    return terminal_text(*position.symbol);
   }
   if (position.positionKey && position.positionKey->positionCode) {
-    return *position.positionKey->positionCode;
+    return terminal_text(*position.positionKey->positionCode);
   }
   return "?";
 }
@@ -52,11 +53,12 @@ void append_metric(std::string& report, std::string_view label,
 void print_status(const BrokerState& state, std::ostream& out) {
   std::string report = "=== Account Status ===\n";
   if (const auto& account = state.current_account) {
-    report += fmt::format("Account:  {} ({})\n", account->id, text_or_unknown(account->name));
+    report += fmt::format("Account:  {} ({})\n", terminal_text(account->id),
+                          text_or_unknown(account->name));
     report +=
         fmt::format("Type:     {}\n", account->paper_money.value_or(false) ? "Paper" : "Live");
     if (account->currency) {
-      report += fmt::format("Currency: {}\n", *account->currency);
+      report += fmt::format("Currency: {}\n", terminal_text(*account->currency));
     }
   }
   if (const auto& metrics = state.metrics) {
@@ -120,10 +122,14 @@ void print_accounts(const BrokerState& state, std::ostream& out) {
   std::string report = "=== Accounts ===\n";
   const std::optional<std::string> current_id = current_account_id(state);
   for (const Account& account : state.accounts) {
-    static const std::vector<std::string> kNoTypes;
-    const std::vector<std::string>& types =
-        account.trade_asset_types ? *account.trade_asset_types : kNoTypes;
-    report += fmt::format("  {} ({}) - {} {}{}\n", account.id, text_or_unknown(account.name),
+    std::vector<std::string> types;
+    if (account.trade_asset_types) {
+      for (const std::string& type : *account.trade_asset_types) {
+        types.push_back(terminal_text(type));
+      }
+    }
+    report += fmt::format("  {} ({}) - {} {}{}\n", terminal_text(account.id),
+                          text_or_unknown(account.name),
                           account.paper_money.value_or(false) ? "Paper" : "Live",
                           fmt::join(types, ", "), current_id == account.id ? " *" : "");
   }

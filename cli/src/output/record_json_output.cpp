@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "models/json_or_null.hpp"
+#include "text/terminal_text.hpp"
 
 namespace quorvane {
 
@@ -193,7 +194,8 @@ void to_json(json& out, const ShortLocate& locate) {
 }
 
 void write_json_document(const json& document, std::ostream& out) {
-  out << document.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
+  out << escape_json_controls(document.dump(-1, ' ', false, json::error_handler_t::replace))
+      << '\n';
 }
 
 }  // namespace quorvane

@@ -27,7 +27,8 @@ void to_json(nlohmann::json& out, const ShortLocate& locate);
 
 // One document on one line, keys sorted. Texts that are not UTF-8 (a
 // connector may fill records with any bytes) have those bytes replaced by
-// U+FFFD instead of failing the output.
+// U+FFFD instead of failing the output; DEL and the C1 controls, which JSON
+// lets stand raw, are escaped like the other controls.
 void write_json_document(const nlohmann::json& document, std::ostream& out);
 
 }  // namespace quorvane

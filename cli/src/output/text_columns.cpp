@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/terminal_text.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -42,12 +44,12 @@ std::string fixed(std::optional<double> value, int decimals) {
   return fmt::format("{:.{}f}", number, decimals);
 }
 
-std::string_view text_or_unknown(const std::optional<std::string>& text) {
-  return text ? std::string_view(*text) : std::string_view("?");
+std::string text_or_unknown(const std::optional<std::string>& text) {
+  return text ? terminal_text(*text) : std::string("?");
 }
 
-std::string_view text_or_unknown(const OptionalText& text) {
-  return text.value_or("?");
+std::string text_or_unknown(const OptionalText& text) {
+  return terminal_text(text.value_or("?"));
 }
 
 }  // namespace quorvane

@@ -21,9 +21,10 @@ std::string align_right(std::string_view text, std::size_t width);
 // A number with a fixed count of decimals; absent values print as 0.
 std::string fixed(std::optional<double> value, int decimals);
 
-// The text, or "?" when it is absent.
-std::string_view text_or_unknown(const std::optional<std::string>& text);
-std::string_view text_or_unknown(const OptionalText& text);
+// The text as a terminal may show it (control characters escaped), or "?"
+// when it is absent.
+std::string text_or_unknown(const std::optional<std::string>& text);
+std::string text_or_unknown(const OptionalText& text);
 
 }  // namespace quorvane
 

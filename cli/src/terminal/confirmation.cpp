@@ -32,12 +32,18 @@ bool accepted(const ConfirmationRequest& request, const std::string& answer) {
 
 }  // namespace
 
+std::string refusal_line(const ConfirmationRequest& request) {
+  return request.input_is_terminal
+             ? "Not sent."
+             : "Not sent: standard input is not a terminal; add --yes to send without asking.";
+}
+
 bool confirm_sending(const ConfirmationRequest& request, std::istream& in, std::ostream& err) {
   if (request.yes) {
     return true;
   }
   if (!request.input_is_terminal) {
-    err << "Not sent: standard input is not a terminal; add --yes to send without asking.\n";
+    err << refusal_line(request) << '\n';
     return false;
   }
   if (request.live) {
@@ -50,7 +56,7 @@ bool confirm_sending(const ConfirmationRequest& request, std::istream& in, std::
   if (accepted(request, answer_line(in))) {
     return true;
   }
-  err << "Not sent.\n";
+  err << refusal_line(request) << '\n';
   return false;
 }
 

@@ -23,4 +23,7 @@ struct ConfirmationRequest {
 // The question goes to `err` and the answer, one line, comes from `in`.
 bool confirm_sending(const ConfirmationRequest& request, std::istream& in, std::ostream& err);
 
+// The line that says why the action was not sent, without its line end.
+std::string refusal_line(const ConfirmationRequest& request);
+
 }  // namespace quorvane

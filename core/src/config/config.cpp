@@ -8,6 +8,7 @@
 #include "config/config_reader.hpp"
 #include "config/credential_keys.hpp"
 #include "config/credential_migration.hpp"
+#include "config/installed_files.hpp"
 #include "config/user_folders.hpp"
 #include "config/whole_file.hpp"
 #include "text/utf8.hpp"
@@ -108,8 +109,9 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
   std::error_code missing;
   const std::filesystem::file_status metadata = std::filesystem::status(file, missing);
   if (missing) {
-    return BrokerError::config(
-        fmt::format("Config file not found: {0}. Copy config.example.toml to {0}", shown));
+    const auto example = installed_example_config();
+    return BrokerError::config(fmt::format("Config file not found: {0}. Copy {1} to {0}", shown,
+                                           example ? path_text(*example) : "config.example.toml"));
   }
   auto text = read_whole_file(file);
   if (!text) {

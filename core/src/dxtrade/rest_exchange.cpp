@@ -1,6 +1,7 @@
 #include "dxtrade/rest_exchange.hpp"
 
 #include "dxtrade/auth/http_failure.hpp"
+#include "text/terminal_text.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -25,7 +26,7 @@ Result<std::string> reply_text(Result<HttpResponse> exchange) {
 }
 
 std::string quoted_reply(std::string_view body) {
-  return utf8_prefix(body, kQuotedReplyChars);
+  return terminal_text(utf8_prefix(body, kQuotedReplyChars));
 }
 
 }  // namespace quorvane

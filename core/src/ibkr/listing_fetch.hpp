@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "models/record_room.hpp"
+#include "text/terminal_text.hpp"
 #include "tws/subscription.hpp"
 
 namespace quorvane::ibkr {
@@ -50,12 +51,13 @@ std::optional<std::vector<Record>> fetch_listing(std::string_view what, Request 
   auto subscription =
       request(tws::Receiver<Item>([&](Item&& item) { keep(std::move(item), records); }));
   if (!subscription) {
-    fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what, subscription.error().text());
+    fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what,
+               terminal_text(subscription.error().text()));
     return std::nullopt;
   }
   subscription->wait_for_end();
   if (const auto error = subscription->error()) {
-    fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what, error->text());
+    fmt::print(stderr, "[ibkr] failed to fetch {}: {}\n", what, terminal_text(error->text()));
     return std::nullopt;
   }
   return records;

@@ -7,6 +7,7 @@
 
 #include "dxtrade/auth/browser_headers.hpp"
 #include "text/percent_encoding.hpp"
+#include "text/terminal_text.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -33,7 +34,7 @@ Result<SwitchAnswer> post_account_switch(HttpClient& agent, const std::string& b
   // Always written: the user sees what the platform answered even before the failure line.
   if (reply->status >= 400) {
     fmt::print(stderr, "[auth] switch_account got {} for account {}: {}\n", reply->status,
-               account_id, reply->body);
+               terminal_text(account_id), terminal_text(reply->body));
   }
   return SwitchAnswer{reply->status, std::move(reply->body)};
 }

@@ -9,6 +9,7 @@
 #include "dxtrade/auth/http_failure.hpp"
 #include "state/broker_state.hpp"
 #include "state/debug_form.hpp"
+#include "text/terminal_text.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -69,25 +70,25 @@ std::optional<std::string> ensure_default_stock_route(HttpClient& agent,
   if (put) {
     if (debug_on()) {
       fmt::print(stderr, "[connect] userSettings response: {}\n",
-                 utf8_prefix(put->body, kReplyShown));
+                 terminal_text(utf8_prefix(put->body, kReplyShown)));
     }
     return value;
   }
   if (debug_on()) {
     fmt::print(stderr, "[connect] userSettings PUT failed (will retry with POST): {}\n",
-               put.error().display());
+               terminal_text(put.error().display()));
   }
   auto post = write_settings(agent, HttpMethod::Post, url, csrf_token, cookie_jar, body);
   if (post) {
     if (debug_on()) {
       fmt::print(stderr, "[connect] userSettings POST response: {}\n",
-                 utf8_prefix(post->body, kReplyShown));
+                 terminal_text(utf8_prefix(post->body, kReplyShown)));
     }
     return value;
   }
   fmt::print(stderr,
              "[connect] WARNING: Could not set default stock route: {}. Orders may be rejected.\n",
-             post.error().display());
+             terminal_text(post.error().display()));
   fmt::print(
       stderr,
       "[connect] Set the default STOCK route to SMART in the Zeroduri web UI to fix this.\n");

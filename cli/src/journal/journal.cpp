@@ -65,7 +65,7 @@ Result<void> Journal::write_line(const std::string& line) {
   std::error_code error;
   std::filesystem::create_directories(path_->parent_path(), error);
   if (error) {
-    return BrokerError::io(fmt::format("{}: {}", path_->parent_path().string(), error.message()));
+    return BrokerError::io(fmt::format("{}: {}", path_text(path_->parent_path()), error.message()));
   }
   return append_journal_line(*path_, line);
 }

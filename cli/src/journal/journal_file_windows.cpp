@@ -73,10 +73,11 @@ Result<LONGLONG> whole_lines_end(HANDLE file, LONGLONG size, const std::filesyst
 }  // namespace
 
 Result<void> append_journal_line(const std::filesystem::path& path, std::string_view line) {
-  const std::filesystem::path lock_path = path_text(path) + ".lock";
-  Handle lock(::CreateFileW(path_from_text(path_text(lock_path)).wstring().c_str(),
-                            GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::filesystem::path lock_path = path;
+  lock_path += ".lock";
+  Handle lock(::CreateFileW(lock_path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!lock.valid()) {
     return file_error(lock_path, ::GetLastError());
   }

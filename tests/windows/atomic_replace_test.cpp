@@ -10,6 +10,7 @@
 
 #include "config/atomic_file.hpp"
 #include "config/user_folders.hpp"
+#include "scratch_folder.hpp"
 
 namespace quorvane {
 namespace {
@@ -18,19 +19,9 @@ using namespace std::chrono_literals;
 
 class AtomicReplace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              path_from_text("quorvane-atomic-\xC3\xA9-" + std::to_string(::GetCurrentProcessId()));
-    std::filesystem::create_directories(folder_);
-    file_ = folder_ / "config.toml";
-    std::ofstream(file_, std::ios::binary) << "old";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { std::ofstream(file_, std::ios::binary) << "old"; }
 
-  std::string contents() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string contents() const { return testing::file_contents(file_); }
   // Opens the file as an editor would: reading, without letting it be deleted
   // or replaced.
   HANDLE hold() const {
@@ -42,8 +33,9 @@ class AtomicReplace : public ::testing::Test {
                                                   std::filesystem::directory_iterator()));
   }
 
-  std::filesystem::path folder_;
-  std::filesystem::path file_;
+  testing::ScratchFolder scratch_{"atomic"};
+  std::filesystem::path folder_ = scratch_.path();
+  std::filesystem::path file_ = folder_ / "config.toml";
 };
 
 TEST_F(AtomicReplace, ReplacesTheFileAndLeavesNoTemporaryBehind) {

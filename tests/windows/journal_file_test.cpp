@@ -1,36 +1,24 @@
 #include "journal/journal_file.hpp"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "config/user_folders.hpp"
+#include "scratch_folder.hpp"
 
 namespace quorvane {
 namespace {
 
 class WindowsJournalFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              path_from_text("quorvane-journal-\xC3\xA9-" + std::to_string(::GetCurrentProcessId()));
-    std::filesystem::create_directories(folder_);
-    file_ = folder_ / "journal.jsonl";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string contents() const { return testing::file_contents(file_); }
 
-  std::string contents() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::filesystem::path folder_;
-  std::filesystem::path file_;
+  testing::ScratchFolder scratch_{"journal"};
+  std::filesystem::path folder_ = scratch_.path();
+  std::filesystem::path file_ = folder_ / "journal.jsonl";
 };
 
 TEST_F(WindowsJournalFile, AppendsWholeLinesToANewFile) {
@@ -55,8 +43,7 @@ TEST_F(WindowsJournalFile, AMissingFolderIsReportedWithThePath) {
   const auto inside = folder_ / "missing" / "journal.jsonl";
   auto appended = append_journal_line(inside, "{}\n");
   ASSERT_FALSE(appended);
-  EXPECT_TRUE(appended.error().message().find(path_text(inside.parent_path())) !=
-              std::string::npos)
+  EXPECT_TRUE(appended.error().message().find(path_text(inside.parent_path())) != std::string::npos)
       << appended.error().message();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "tws/decoder.hpp"
+#include "tws/gateway_market_messages.hpp"
 #include "tws/gateway_messages.hpp"
 #include "tws/wire.hpp"
 
@@ -83,6 +84,60 @@ void TwsDecodeOpenOrders(benchmark::State& state) {
   state.counters["open_orders"] = kOrders;
 }
 BENCHMARK(TwsDecodeOpenOrders)->Unit(benchmark::kMillisecond);
+
+constexpr int kTicks = 1000000;
+
+// A busy ticker's stream as the gateway writes it: bid, ask and last prices
+// with their sizes, and the day's volume, in turn.
+const std::string& tick_stream() {
+  static const std::string bytes = [] {
+    std::string out;
+    for (int i = 0; i < kTicks; ++i) {
+      const double price = 172.0 + (i % 100) / 100.0;
+      switch (i % 4) {
+        case 0:
+          out += tws::frame(quorvane::sandbox::tws::tick_price_message(7, 1, price, 300));
+          break;
+        case 1:
+          out += tws::frame(quorvane::sandbox::tws::tick_price_message(7, 2, price + 0.02, 200));
+          break;
+        case 2:
+          out += tws::frame(quorvane::sandbox::tws::tick_price_message(7, 4, price + 0.01, 100));
+          break;
+        default:
+          out += tws::frame(quorvane::sandbox::tws::tick_size_message(7, 8, 1234567 + i));
+      }
+    }
+    return out;
+  }();
+  return bytes;
+}
+
+// The reader's work per tick: cut the frame, decode it into the message it
+// keeps for every frame.
+void TwsDecodeTicks(benchmark::State& state) {
+  const std::string& bytes = tick_stream();
+  constexpr std::size_t kChunk = 64 * 1024;
+  for (auto _ : state) {
+    tws::FrameSplitter splitter;
+    std::string_view payload;
+    tws::IncomingMessage message = tws::UnhandledMessage{};
+    long ticks = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+      splitter.append(std::string_view(bytes).substr(at, kChunk));
+      while (splitter.next(payload) == tws::FrameStatus::Ready) {
+        ticks += tws::decode_message(payload, kServerVersion, message).has_value();
+      }
+    }
+    if (ticks != kTicks) {
+      state.SkipWithError("not every tick decoded");
+      return;
+    }
+    benchmark::DoNotOptimize(message);
+  }
+  state.SetItemsProcessed(state.iterations() * kTicks);
+}
+BENCHMARK(TwsDecodeTicks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -61,7 +61,7 @@ _quorvane_cli() {
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
-        quote buy sell cancel close history locate"
+        quote buy sell cancel close history fills locate"
       ;;
     buy | sell) words="$command_options --limit --tif --preview --yes --wait" ;;
     cancel) words="$command_options --yes --wait" ;;

@@ -57,7 +57,41 @@ constexpr const char* kDefaultScenario = R"json({
     "init_margin_after": "14931.25", "maint_margin_after": "12345.00",
     "equity_with_loan_after": "124499.00", "commission": 1.0, "min_commission": 1.0,
     "max_commission": 1.72, "commission_currency": "USD"
-  }
+  },
+  "market_data": [
+    {"symbol": "AAPL", "bid": 172.45, "ask": 172.55, "last": 172.5, "bid_size": 300,
+     "ask_size": 200, "last_size": 100, "volume": 1234567, "close": 171.9,
+     "last_time": 1745594581},
+    {"symbol": "MSFT", "access": "delayed", "bid": 410.2, "ask": 410.3, "last": 410.25,
+     "bid_size": 5, "ask_size": 7, "last_size": 1, "volume": 83000, "close": 408.5,
+     "last_time": 1745594500},
+    {"symbol": "GME", "access": "none"}
+  ],
+  "completed_orders": [
+    {"order_id": 3, "account": "DU1234567", "con_id": 265598, "symbol": "AAPL",
+     "exchange": "SMART", "trading_class": "NMS", "action": "BUY", "quantity": 10,
+     "order_type": "LMT", "limit_price": 171.5, "status": "Filled", "filled": 10,
+     "average_fill_price": 171.5, "perm_id": 1857253390, "completed_time": "09:45:12",
+     "completed_status": "Filled Size: 10"},
+    {"order_id": 4, "account": "DU1234567", "con_id": 272093, "symbol": "MSFT",
+     "exchange": "SMART", "action": "SELL", "quantity": 5, "order_type": "LMT",
+     "limit_price": 415, "status": "Cancelled", "perm_id": 1857253391,
+     "completed_time": "09:31:40", "completed_status": "Cancelled by Trader"}
+  ],
+  "executions": [
+    {"exec_id": "0000e1a7.6808a1b2.01.01", "order_id": 3, "perm_id": 1857253390,
+     "account": "DU1234567", "con_id": 265598, "symbol": "AAPL", "exchange": "NASDAQ",
+     "trading_class": "NMS", "side": "BOT", "shares": 6, "price": 171.5, "cumulative": 6,
+     "time": "09:45:10", "commission": 1.0},
+    {"exec_id": "0000e1a7.6808a1b2.01.02", "order_id": 3, "perm_id": 1857253390,
+     "account": "DU1234567", "con_id": 265598, "symbol": "AAPL", "exchange": "NASDAQ",
+     "trading_class": "NMS", "side": "BOT", "shares": 4, "price": 171.5, "cumulative": 10,
+     "time": "09:45:12", "commission": 0.35},
+    {"exec_id": "0000e1a7.6808a1c0.01.01", "order_id": 5, "perm_id": 1857253395,
+     "account": "U7654321", "con_id": 265598, "symbol": "AAPL", "exchange": "NASDAQ",
+     "trading_class": "NMS", "side": "SLD", "shares": 5, "price": 172.0, "time": "10:02:00",
+     "commission": 1.0, "realized_pnl": 110.0}
+  ]
 })json";
 
 }  // namespace

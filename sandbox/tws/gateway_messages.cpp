@@ -6,12 +6,16 @@
 
 #include "text/utf8.hpp"
 #include "tws/gateway_contract_fields.hpp"
+#include "tws/gateway_market_messages.hpp"
 #include "tws/message_ids.hpp"
 #include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
 
 namespace quorvane::sandbox::tws {
 namespace {
+
+// The request id of an execution pushed on a fill rather than listed.
+constexpr int kNoRequest = -1;
 
 // Versions from which the error message changes.
 constexpr int kAsciiErrorText = 153;
@@ -263,42 +267,34 @@ std::string symbol_samples_message(int server_version, int request_id,
 
 std::string execution_message(int server_version, const GatewayOrder& order,
                               const GatewayFill& fill) {
-  ::tws::FieldWriter fields = start(::tws::InMessage::ExecutionData);
-  fields.add(-1).add(order.order_id);  // request id: none, pushed for the client's own order
-  add_contract_fields(fields, order.contract);
-  fields.add(fill.exec_id)
-      .add(fill.time)
-      .add(order.account)
-      .add(order.contract.exchange)
-      .add(order.action == "BUY" ? "BOT" : "SLD")
-      .add(fill.shares)
-      .add(fill.price)
-      .add(order.perm_id)
-      .add(order.client_id)
-      .add(0)  // liquidation
-      .add(fill.cumulative)
-      .add(fill.average_price)
-      .add(order.order_ref)
-      .add_empty()               // economic value rule
-      .add(::tws::kUnsetDouble)  // economic value multiplier
-      .add_empty()               // model code
-      .add(1);                   // last liquidity: added
-  if (server_version >= ::tws::version::kPendingPriceRevision) {
-    fields.add(false);
-  }
-  return fields.take();
+  return execution_message(server_version, kNoRequest, fill_execution(order, fill));
 }
 
 std::string commission_report_message(const std::string& exec_id, double commission,
                                       const std::string& currency) {
-  return start(::tws::InMessage::CommissionReport, 1)
-      .add(exec_id)
-      .add(commission)
-      .add(currency)
-      .add(::tws::kUnsetDouble)  // realized P&L
-      .add(::tws::kUnsetDouble)  // yield
-      .add(0)                    // yield redemption date
-      .take();
+  GatewayExecution execution;
+  execution.exec_id = exec_id;
+  execution.commission = commission;
+  execution.contract.currency = currency;
+  return commission_report_message(execution);
+}
+
+GatewayExecution fill_execution(const GatewayOrder& order, const GatewayFill& fill) {
+  GatewayExecution execution;
+  execution.exec_id = fill.exec_id;
+  execution.order_id = order.order_id;
+  execution.client_id = order.client_id;
+  execution.perm_id = order.perm_id;
+  execution.account = order.account;
+  execution.contract = order.contract;
+  execution.side = order.action == "BUY" ? "BOT" : "SLD";
+  execution.shares = fill.shares;
+  execution.price = fill.price;
+  execution.cumulative = fill.cumulative;
+  execution.average_price = fill.average_price;
+  execution.time = fill.time;
+  execution.order_ref = order.order_ref;
+  return execution;
 }
 
 }  // namespace quorvane::sandbox::tws

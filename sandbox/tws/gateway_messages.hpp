@@ -50,5 +50,7 @@ std::string execution_message(int server_version, const GatewayOrder& order,
                               const GatewayFill& fill);
 std::string commission_report_message(const std::string& exec_id, double commission,
                                       const std::string& currency);
+// The execution record of a fill, as executions listings give it again.
+GatewayExecution fill_execution(const GatewayOrder& order, const GatewayFill& fill);
 
 }  // namespace quorvane::sandbox::tws

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "tws/gateway_fields.hpp"
 #include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
 
@@ -43,23 +44,6 @@ void skip_conditions(FieldReader& r) {
   }
 }
 
-BrokerError unreadable(std::string_view request, std::string_view why) {
-  return BrokerError::config(fmt::format("{}: {}", request, why));
-}
-
-// The layout check every request ends with: all read, nothing left.
-Result<void> check_end(const FieldReader& r, std::string_view request, int server_version) {
-  if (!r.ok()) {
-    return unreadable(request, r.failure());
-  }
-  if (!r.at_end()) {
-    return unreadable(request, fmt::format("more fields than the {} a server version {} "
-                                           "request of this kind has",
-                                           r.fields_read(), server_version));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<PlacedOrder> read_place_order(std::string_view payload, int server_version) {
@@ -67,16 +51,8 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   PlacedOrder order;
   r.skip(1);  // message id
   order.order_id = r.read_int();
-  GatewayContract& c = order.contract;
-  c.con_id = r.read_int();
-  c.symbol = r.read_string();
-  c.sec_type = r.read_string();
-  r.skip(4);  // last trade date, strike, right, multiplier
-  c.exchange = r.read_string();
-  r.skip(1);  // primary exchange
-  c.currency = r.read_string();
-  c.local_symbol = r.read_string();
-  c.trading_class = r.read_string();
+  order.contract = read_request_contract(r);
+  const GatewayContract& c = order.contract;
   r.skip(2);  // security id type and id
   order.action = r.read_string();
   order.quantity = r.read_decimal().value_or(0);
@@ -163,7 +139,7 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   if (server_version >= version::kCmeTaggingFields) {
     r.skip(1);  // manual order indicator
   }
-  if (Result<void> complete = check_end(r, "placeOrder", server_version); !complete) {
+  if (Result<void> complete = check_request_end(r, "placeOrder", server_version); !complete) {
     return std::move(complete).error();
   }
   return order;
@@ -184,7 +160,7 @@ Result<CancelRequest> read_cancel_order(std::string_view payload, int server_ver
   if (server_version >= version::kCmeTaggingFields) {
     r.skip(2);  // external operator, manual order indicator
   }
-  if (Result<void> complete = check_end(r, "cancelOrder", server_version); !complete) {
+  if (Result<void> complete = check_request_end(r, "cancelOrder", server_version); !complete) {
     return std::move(complete).error();
   }
   return cancel;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "time/new_york_day.hpp"
+
 namespace quorvane::sandbox::tws {
 namespace {
 
@@ -93,13 +95,17 @@ GatewaySummaryValue read_summary_value(const json& object, std::string_view wher
   return value;
 }
 
-GatewayOrder read_order(const json& object) {
-  require_keys(
-      object, "an open order",
-      with_contract_keys({"order_id", "account", "action", "quantity", "order_type", "limit_price",
-                          "aux_price", "tif", "status", "client_id", "perm_id", "parent_id",
-                          "order_ref", "filled", "remaining", "average_fill_price",
-                          "last_fill_price", "delta_neutral_order_type", "status_first"}));
+std::vector<std::string_view> order_keys(std::initializer_list<std::string_view> more) {
+  std::vector<std::string_view> keys = with_contract_keys(
+      {"order_id", "account", "action", "quantity", "order_type", "limit_price", "aux_price", "tif",
+       "status", "client_id", "perm_id", "parent_id", "order_ref", "filled", "remaining",
+       "average_fill_price", "last_fill_price", "delta_neutral_order_type", "status_first"});
+  keys.insert(keys.end(), more);
+  return keys;
+}
+
+// The order fields of an open or completed order, its keys already checked.
+GatewayOrder read_order_fields(const json& object) {
   GatewayOrder order;
   order.contract = read_contract(object);
   object.at("order_id").get_to(order.order_id);
@@ -122,6 +128,103 @@ GatewayOrder read_order(const json& object) {
   read_value(object, "delta_neutral_order_type", order.delta_neutral_order_type);
   read_value(object, "status_first", order.status_first);
   return order;
+}
+
+GatewayOrder read_order(const json& object) {
+  require_keys(object, "an open order", order_keys({}));
+  return read_order_fields(object);
+}
+
+// A time of day alone ("09:45:12") falls on the current New York date, so
+// that a scenario's orders and fills are always of today.
+std::string on_today(const std::string& text, std::string_view zone_suffix) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') {
+    return text;
+  }
+  auto day = current_new_york_day_window();
+  if (!day) {
+    throw ScenarioError(day.error().message());
+  }
+  std::string date = day->from_text.substr(0, 10);  // "2026-03-03"
+  std::erase(date, '-');
+  return date + " " + text + std::string(zone_suffix);
+}
+
+GatewayCompletedOrder read_completed_order(const json& object) {
+  require_keys(object, "a completed order", order_keys({"completed_time", "completed_status"}));
+  GatewayCompletedOrder completed;
+  completed.order = read_order_fields(object);
+  if (!object.contains("status")) {
+    completed.order.status = "Filled";
+  }
+  read_value(object, "completed_time", completed.completed_time);
+  completed.completed_time = on_today(completed.completed_time, " America/New_York");
+  read_value(object, "completed_status", completed.completed_status);
+  return completed;
+}
+
+GatewayExecution read_execution(const json& object) {
+  require_keys(object, "an execution",
+               with_contract_keys({"exec_id", "order_id", "client_id", "perm_id", "account", "side",
+                                   "shares", "price", "cumulative", "average_price", "time",
+                                   "order_ref", "commission", "realized_pnl"}));
+  GatewayExecution execution;
+  execution.contract = read_contract(object);
+  object.at("exec_id").get_to(execution.exec_id);
+  object.at("account").get_to(execution.account);
+  read_value(object, "order_id", execution.order_id);
+  read_value(object, "client_id", execution.client_id);
+  read_value(object, "perm_id", execution.perm_id);
+  read_value(object, "side", execution.side);
+  object.at("shares").get_to(execution.shares);
+  object.at("price").get_to(execution.price);
+  read_value(object, "cumulative", execution.cumulative);
+  read_value(object, "average_price", execution.average_price);
+  read_value(object, "time", execution.time);
+  execution.time = on_today(execution.time, " America/New_York");
+  read_value(object, "order_ref", execution.order_ref);
+  read_value(object, "commission", execution.commission);
+  read_optional(object, "realized_pnl", execution.realized_pnl);
+  if (execution.side != "BOT" && execution.side != "SLD") {
+    throw ScenarioError("an execution's side must be \"BOT\" or \"SLD\"");
+  }
+  return execution;
+}
+
+MarketDataAccess read_access(const json& object) {
+  const std::string access = object.value("access", std::string("live"));
+  if (access == "live") {
+    return MarketDataAccess::Live;
+  }
+  if (access == "delayed") {
+    return MarketDataAccess::Delayed;
+  }
+  if (access == "none") {
+    return MarketDataAccess::None;
+  }
+  throw ScenarioError(fmt::format(
+      "market data access must be \"live\", \"delayed\" or \"none\", not \"{}\"", access));
+}
+
+GatewayMarketData read_market_data(const json& object) {
+  require_keys(object, "market data",
+               {"symbol", "access", "bid", "ask", "last", "bid_size", "ask_size", "last_size",
+                "volume", "close", "last_time"});
+  GatewayMarketData data;
+  object.at("symbol").get_to(data.symbol);
+  data.access = read_access(object);
+  read_optional(object, "bid", data.bid);
+  read_optional(object, "ask", data.ask);
+  read_optional(object, "last", data.last);
+  read_optional(object, "bid_size", data.bid_size);
+  read_optional(object, "ask_size", data.ask_size);
+  read_optional(object, "last_size", data.last_size);
+  read_optional(object, "volume", data.volume);
+  read_optional(object, "close", data.close);
+  if (object.contains("last_time")) {
+    data.last_time = object.at("last_time").get<std::int64_t>();
+  }
+  return data;
 }
 
 GatewayListedContract read_listed_contract(const json& object) {
@@ -284,10 +387,13 @@ std::vector<GatewayNotice> farm_notices() {
 }
 
 Scenario parse(const json& tws) {
-  require_keys(tws, "the tws object",
-               {"server_version", "connection_time", "next_valid_id", "accounts", "positions",
-                "account_summary", "ledger", "open_orders", "pnl", "pnl_interval_ms", "notices",
-                "errors", "contracts", "what_if", "commission_per_fill", "faults"});
+  require_keys(tws, "the tws object", {"server_version",   "connection_time", "next_valid_id",
+                                       "accounts",         "positions",       "account_summary",
+                                       "ledger",           "open_orders",     "pnl",
+                                       "pnl_interval_ms",  "notices",         "errors",
+                                       "contracts",        "what_if",         "commission_per_fill",
+                                       "faults",           "market_data",     "ticks_per_second",
+                                       "completed_orders", "executions"});
   Scenario scenario;
   scenario.notices = farm_notices();
   read_value(tws, "server_version", scenario.server_version);
@@ -320,6 +426,13 @@ Scenario parse(const json& tws) {
   if (tws.contains("faults")) {
     scenario.faults = read_faults(tws.at("faults"));
   }
+  read_list(tws, "market_data", scenario.market_data, read_market_data);
+  read_value(tws, "ticks_per_second", scenario.ticks_per_second);
+  if (scenario.ticks_per_second < 0) {
+    throw ScenarioError("ticks_per_second must not be negative");
+  }
+  read_list(tws, "completed_orders", scenario.completed_orders, read_completed_order);
+  read_list(tws, "executions", scenario.executions, read_execution);
   return scenario;
 }
 

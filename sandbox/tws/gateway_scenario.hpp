@@ -3,6 +3,7 @@
 // What the sandbox TWS API gateway serves: the "tws" object of a scenario
 // file, read into plain records.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -159,6 +160,54 @@ struct GatewayFaults {
   bool silent_orders = false;
 };
 
+// What a symbol's market data is for the accounts of the scenario: live,
+// delayed only (not subscribed, TWS shows delayed data), or none at all.
+enum class MarketDataAccess { Live, Delayed, None };
+
+// The first ticks of a symbol's market data; absent values are not sent.
+struct GatewayMarketData {
+  std::string symbol;
+  MarketDataAccess access = MarketDataAccess::Live;
+  std::optional<double> bid;
+  std::optional<double> ask;
+  std::optional<double> last;
+  std::optional<double> bid_size;
+  std::optional<double> ask_size;
+  std::optional<double> last_size;
+  std::optional<double> volume;
+  std::optional<double> close;            // the previous close
+  std::optional<std::int64_t> last_time;  // Unix seconds
+};
+
+// An order of the day that is no longer working.
+struct GatewayCompletedOrder {
+  GatewayOrder order;  // status: "Filled", "Cancelled" or "Inactive"
+  // As TWS writes it, "20250425 10:15:02 America/New_York"; a time of day
+  // alone is today's.
+  std::string completed_time;
+  std::string completed_status;
+};
+
+// One execution of the day with its commission report.
+struct GatewayExecution {
+  std::string exec_id;
+  int order_id = 0;
+  int client_id = 0;
+  int perm_id = 0;
+  std::string account;
+  GatewayContract contract;
+  std::string side = "BOT";  // "BOT" or "SLD"
+  double shares = 0;
+  double price = 0;
+  double cumulative = 0;     // the order's shares filled so far; `shares` when 0
+  double average_price = 0;  // `price` when 0
+  // "20250425 10:15:02 America/New_York"; a time of day alone is today's
+  std::string time;
+  std::string order_ref;
+  double commission = 1.0;
+  std::optional<double> realized_pnl;
+};
+
 struct Scenario {
   int server_version = 193;
   std::string connection_time;  // the current time when empty
@@ -178,6 +227,12 @@ struct Scenario {
   // Charged per execution, in the order's currency.
   double commission_per_fill = 1.0;
   GatewayFaults faults;
+  std::vector<GatewayMarketData> market_data;
+  // Ticks per second of every streaming ticker after its first ticks; none
+  // when 0.
+  int ticks_per_second = 0;
+  std::vector<GatewayCompletedOrder> completed_orders;
+  std::vector<GatewayExecution> executions;
 };
 
 // Reads the "tws" object of a scenario document; keys left out keep the

@@ -32,7 +32,7 @@ constexpr std::string_view kClientIdInUseText =
 // after the first.
 bool answers_in_items(std::string_view request) {
   return request == "positions" || request == "account_summary" || request == "all_open_orders" ||
-         request == "pnl";
+         request == "pnl" || request == "completed_orders" || request == "executions";
 }
 
 // Request names as the request log, the scenario's errors and its
@@ -69,6 +69,20 @@ std::string_view request_name(int message_id) {
       return "pnl";
     case OutMessage::CancelPnL:
       return "cancel_pnl";
+    case OutMessage::RequestMarketDataType:
+      return "market_data_type";
+    case OutMessage::RequestMarketData:
+      return "market_data";
+    case OutMessage::CancelMarketData:
+      return "cancel_market_data";
+    case OutMessage::RequestCompletedOrders:
+      return "completed_orders";
+    case OutMessage::RequestExecutions:
+      return "executions";
+    case OutMessage::RequestPnLSingle:
+      return "pnl_single";
+    case OutMessage::CancelPnLSingle:
+      return "cancel_pnl_single";
     default:
       return "unknown";
   }
@@ -320,6 +334,7 @@ void GatewaySession::answer_request(int message_id, const std::vector<std::strin
     default:
       // Cancels need no answer; requests the sandbox does not serve are
       // only logged.
+      (void)answer_market_request(message_id, payload);
       return;
   }
 }
@@ -538,6 +553,7 @@ void GatewaySession::write_next() {
 void GatewaySession::close_after_writes() {
   closing_ = true;
   pnl_timers_.clear();
+  tickers_.clear();
   if (!writing_) {
     close_now();
   }
@@ -550,6 +566,7 @@ void GatewaySession::close_now() {
   stage_ = Stage::Closed;
   closing_ = true;
   pnl_timers_.clear();
+  tickers_.clear();
   boost::system::error_code ignored;
   socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);

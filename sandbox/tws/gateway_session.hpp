@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,16 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   void start_pnl(int request_id, const std::string& account);
   void send_pnl_update(int request_id, std::vector<GatewayPnL> updates, std::size_t next);
 
+  // Market data, completed orders, executions and single-position P&L;
+  // false for every other request.
+  bool answer_market_request(int message_id, const std::string& payload);
+  void start_market_data(const std::string& payload);
+  void send_first_ticks(int ticker_id);
+  void stream_ticks(int ticker_id);
+  void send_completed_orders(const std::string& payload);
+  void send_executions(const std::string& payload);
+  void send_pnl_single(const std::string& payload);
+
   // A scenario error for this request, sent in place of the answer.
   bool answer_with_scenario_error(std::string_view request, int id);
   // True when the scenario cuts this answer short after its first item.
@@ -119,6 +130,15 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   // Orders placed on this connection, and scenario orders it changed.
   std::map<int, GatewayOrder> orders_;
   int fills_ = 0;
+  // What reqMarketDataType asked for: 1 live until a client asks otherwise.
+  int market_data_type_ = 1;
+  struct Ticker {
+    GatewayMarketData data;
+    bool delayed = false;
+    std::uint64_t ticks_sent = 0;
+    std::unique_ptr<boost::asio::steady_timer> timer;
+  };
+  std::map<int, Ticker> tickers_;
 };
 
 }  // namespace quorvane::sandbox::tws

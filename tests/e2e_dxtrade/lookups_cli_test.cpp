@@ -307,6 +307,27 @@ TEST(LookupsCli, QuoteJsonHasNullForASymbolWithoutQuote) {
   EXPECT_NE(run.err.find("\nNOPE  no quote within 0.25 s\n"), std::string::npos) << run.err;
 }
 
+TEST(LookupsCli, FillsAreRefusedOnDxTrade) {
+  auto sandbox = SandboxProcess::start(json::object());
+  ASSERT_TRUE(sandbox);
+  const struct {
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {{"fills"}, ""},
+      {{"fills", "--json"},
+       R"({"error":"Fills are offered on Interactive Brokers only.","outcome":"failed"})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = run_command(*sandbox, c.words);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find("\nFills are offered on Interactive Brokers only.\n"), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(LookupsCli, ReportsJsonDocumentsCarryTheSnapshot) {
   auto sandbox = SandboxProcess::start(json::object());
   ASSERT_TRUE(sandbox);

@@ -117,13 +117,6 @@ TEST_F(IbkrLookupsCli, SearchAndInstrumentPrintWhatTheGatewayAnswers) {
 
 TEST_F(IbkrLookupsCli, CommandsOfferedForDxTradeOnlyAreRefused) {
   expect_runs({
-      {{"quote", "AAPL"}, 1, "", "Quotes are not offered for Interactive Brokers yet."},
-      {{"quote", "--json", "AAPL"},
-       1,
-       R"({"error":"Quotes are not offered for Interactive Brokers yet.","outcome":"failed"})"
-       "\n",
-       "Quotes are not offered for Interactive Brokers yet."},
-      {{"history"}, 1, "", "Order history is offered for DXtrade only."},
       {{"locate", "request", "AAPL", "100"},
        1,
        "",

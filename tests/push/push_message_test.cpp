@@ -162,7 +162,11 @@ TEST(DecodePushMessageTest, QuotesAndTradesBecomeQuotes) {
 
   const auto trades = std::get<push::Trades>(decode(
       R"({"type":"TRADE","body":[{"symbol":"T","last":3.25,"volume":10,"quantity":5,"time":77,"lastDirection":1},{"last":1}]})"));
-  const std::vector<Quote> expected_trades = {Quote{std::nullopt, std::nullopt, 3.25, 77, "T"}};
+  // The trade's quantity is the last size, its volume the day's.
+  Quote expected_trade{std::nullopt, std::nullopt, 3.25, 77, "T"};
+  expected_trade.last_size = 5.0;
+  expected_trade.volume = 10.0;
+  const std::vector<Quote> expected_trades = {expected_trade};
   EXPECT_EQ(trades.quotes, expected_trades);
 
   EXPECT_TRUE(

@@ -377,6 +377,28 @@ TEST(ApplyEventTest, PriceUpdateKeepsTheStoredTimeWhenTheUpdateHasNone) {
   EXPECT_EQ(state.quotes.at("AAPL"), expected);
 }
 
+TEST(ApplyEventTest, PriceUpdateMergesSizesVolumeCloseAndTheDelayedFlagLikeThePrices) {
+  BrokerState state = new_state();
+  Quote first = quote("AAPL", 1, 2);
+  first.bid_size = 300;
+  first.volume = 1000;
+  first.previous_close = 1.25;
+  first.delayed = true;
+  apply_event(state, event::PriceUpdate{first});
+  Quote second = quote("AAPL", std::nullopt, std::nullopt);
+  second.ask_size = 200;
+  second.volume = 1500;
+  second.delayed = false;
+  apply_event(state, event::PriceUpdate{second});
+  Quote expected = quote("AAPL", 1, 2);
+  expected.bid_size = 300;
+  expected.ask_size = 200;
+  expected.volume = 1500;
+  expected.previous_close = 1.25;
+  expected.delayed = false;
+  EXPECT_EQ(state.quotes.at("AAPL"), expected);
+}
+
 TEST(ApplyEventTest, WritesNoDiagnosticLinesWhenTheSwitchIsOff) {
   ::testing::internal::CaptureStderr();
   BrokerState state = new_state();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "decode_as.hpp"
 #include "test_messages.hpp"
 #include "tws/wire.hpp"
 
@@ -11,20 +12,10 @@ namespace tws {
 namespace {
 
 using testing::add_fields;
+using testing::decode_as;
 using testing::kMaxDouble;
 using testing::kMaxInt;
 using testing::message;
-
-template <typename Message>
-Message decode_as(const FieldWriter& w, int server_version) {
-  Result<IncomingMessage> decoded = decode_message(w.payload(), server_version);
-  EXPECT_TRUE(decoded.has_value()) << (decoded ? "" : decoded.error().message);
-  if (!decoded || !std::holds_alternative<Message>(*decoded)) {
-    ADD_FAILURE() << "decoded into another message kind";
-    return Message{};
-  }
-  return std::get<Message>(*decoded);
-}
 
 TEST(Decoder, Position) {
   const Position p = decode_as<Position>(testing::position_message("DU111", "-100", "12.5"), 193);
@@ -320,9 +311,11 @@ TEST(OpenOrderDecoder, ConditionOfUnknownTypeIsAnError) {
 }
 
 TEST(Decoder, UnknownMessageIsSkippedNotFailed) {
-  const auto decoded = decode_message(message({"1", "6", "1"}).payload(), 193);
+  // Market depth (12), which this library does not read.
+  const auto decoded =
+      decode_message(message({"12", "1", "6", "0", "0", "1", "172.5", "100"}).payload(), 193);
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(std::get<UnhandledMessage>(*decoded).id, 1);
+  EXPECT_EQ(std::get<UnhandledMessage>(*decoded).id, 12);
 }
 
 TEST(Decoder, InvalidUtf8InTextFieldDoesNotBreakMessage) {

@@ -306,7 +306,11 @@ function waitForMatch(ib, event, timeoutMs, matches) {
 }
 
 // The requests whose bytes must match.
-const COMPARED = ["place_order", "cancel_order", "contract_details", "matching_symbols"];
+const COMPARED = ["place_order", "cancel_order", "contract_details", "matching_symbols",
+  "market_data_type", "market_data", "cancel_market_data", "completed_orders", "executions",
+  "pnl_single", "cancel_pnl_single"];
+const MARKET_REQUESTS = ["market_data_type", "market_data", "market_data", "cancel_market_data",
+  "cancel_market_data", "completed_orders", "executions", "pnl_single", "cancel_pnl_single"];
 const OUR_CLIENT_ID = 32;
 
 function loggedRequests(file) {
@@ -485,16 +489,154 @@ async function compareOrderRequests(ib, options, scenario, check) {
   })), expectedSamples);
   check.equal("our symbol samples", decoded.symbols, expectedSamples);
 
+  const marketErrors = await compareMarketRequests(ib, options, scenario, check, decoded, sent);
+
   // Same inputs, same bytes.
   const theirs = requestsOfClient(options.requestLog, options.clientId);
   const names = ["place_order", "place_order", "place_order", "cancel_order", "contract_details",
-    "matching_symbols"];
+    "matching_symbols", ...MARKET_REQUESTS];
   check.equal("requests sent by our library", sent.map((r) => r.request), names);
   check.equal("requests sent by @stoqey/ib", theirs.map((r) => r.request), names);
   for (let i = 0; i < Math.min(theirs.length, sent.length); ++i) {
     check.equal(`${sent[i].request} #${i} fields`, sent[i].fields, theirs[i].fields);
   }
-  return [{ code: 202, id: limitId, message: "Order Canceled - reason:" }];
+  return [{ code: 202, id: limitId, message: "Order Canceled - reason:" }, ...marketErrors];
+}
+
+// A stock as market-data requests name it: no contract id, no strike.
+function quotedStock(symbol) {
+  return { symbol, secType: "STK", exchange: "SMART", currency: "USD" };
+}
+
+// The first ticks the gateway plays for `data`, as @stoqey/ib reports them
+// (a price tick is followed by the size it carried) and as our library does.
+function expectedTicks(data) {
+  const delayed = data.access === "delayed";
+  const type = (live) => (delayed ? { 1: 66, 2: 67, 4: 68, 8: 74, 9: 75, 45: 88 }[live] : live);
+  const sizeType = { 1: 0, 2: 3, 4: 5, 66: 69, 67: 70, 68: 71 };
+  const theirs = [{ marketDataType: delayed ? 3 : 1 }];
+  const ours = [{ market_data_type: delayed ? 3 : 1 }];
+  if (delayed) ours.push({ notice: 10167 });
+  ours.push({ min_tick: 0.01 });
+  for (const [live, price, size] of [[1, data.bid, data.bid_size], [2, data.ask, data.ask_size],
+    [4, data.last, data.last_size]]) {
+    theirs.push({ type: type(live), price });
+    // @stoqey/ib 1.6.10 passes the size on only when its tick type is not 0,
+    // so the live bid's size never reaches its listeners.
+    if (sizeType[type(live)] !== 0) theirs.push({ type: sizeType[type(live)], size });
+    ours.push({ type: type(live), price, size });
+  }
+  theirs.push({ type: type(8), size: data.volume });
+  ours.push({ type: type(8), size: data.volume });
+  theirs.push({ type: type(9), price: data.close });
+  ours.push({ type: type(9), price: data.close, size: null });
+  theirs.push({ type: type(45), value: String(data.last_time) });
+  ours.push({ type: type(45), value: String(data.last_time) });
+  return { theirs, ours };
+}
+
+async function compareMarketRequests(ib, options, scenario, check, decoded, sent) {
+  const { EventName } = require("@stoqey/ib");
+  const timeout = options.timeoutMs;
+  const account = scenario.accounts[0];
+  const fieldOf = (name, index) => sent.filter((r) => r.request === name)
+    .map((r) => Number(r.fields[index]));
+  const [aaplId, msftId] = fieldOf("market_data", 2);
+  const [executionsId] = fieldOf("executions", 2);
+  const [pnlId] = fieldOf("pnl_single", 1);
+  const played = Object.fromEntries((scenario.market_data ?? []).map((d) => [d.symbol, d]));
+
+  const ticks = { [aaplId]: [], [msftId]: [] };
+  const onPrice = (id, type, price) => ticks[id]?.push({ type, price });
+  const onSize = (id, type, size) => ticks[id]?.push({ type, size });
+  const onType = (id, marketDataType) => ticks[id]?.push({ marketDataType });
+  const streamed = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("first ticks missing")), timeout);
+    let ended = 0;
+    ib.on(EventName.tickString, function onString(id, type, value) {
+      if (!ticks[id]) return;
+      ticks[id].push({ type, value });
+      if (++ended === 2) {
+        clearTimeout(timer);
+        ib.off(EventName.tickString, onString);
+        resolve();
+      }
+    });
+  });
+  ib.on(EventName.tickPrice, onPrice);
+  ib.on(EventName.tickSize, onSize);
+  ib.on(EventName.marketDataType, onType);
+  ib.reqMarketDataType(3);
+  ib.reqMktData(aaplId, quotedStock("AAPL"), "", false, false);
+  ib.reqMktData(msftId, quotedStock("MSFT"), "", false, false);
+  await streamed;
+  ib.off(EventName.tickPrice, onPrice);
+  ib.off(EventName.tickSize, onSize);
+  ib.off(EventName.marketDataType, onType);
+  ib.cancelMktData(aaplId);
+  ib.cancelMktData(msftId);
+  const aapl = expectedTicks(played.AAPL);
+  const msft = expectedTicks(played.MSFT);
+  check.equal("ticks of AAPL", ticks[aaplId], aapl.theirs);
+  check.equal("ticks of MSFT (delayed)", ticks[msftId], msft.theirs);
+  check.equal("our ticks", decoded.ticks, { AAPL: aapl.ours, MSFT: msft.ours });
+
+  const expectedCompleted = (scenario.completed_orders ?? []).map((o) => ({
+    symbol: o.symbol, status: o.status ?? "Filled", filled: o.filled ?? 0, permId: o.perm_id ?? 0,
+    completedTime: o.completed_time ?? "",
+  }));
+  const completed = await collectUntil(ib, timeout, EventName.completedOrder,
+    EventName.completedOrdersEnd, () => ib.reqCompletedOrders(false));
+  // @stoqey/ib reads no faProfile in this message, which TWS writes below 177.
+  if ((scenario.server_version ?? 193) >= 177) {
+    check.equal("completed orders", completed.map(([contract, order, state]) => ({
+      symbol: contract.symbol, status: state.status, filled: order.filledQuantity,
+      permId: order.permId, completedTime: state.completedTime,
+    })), expectedCompleted);
+  }
+  check.equal("our completed orders", decoded.completed, expectedCompleted.map((o) => ({
+    symbol: o.symbol, status: o.status, filled: o.filled, perm_id: o.permId,
+    completed_time: o.completedTime,
+  })));
+
+  const listed = [];
+  const onCommission = (report) => listed.push({ commission: report.commission,
+    realized: report.realizedPNL });
+  ib.on(EventName.commissionReport, onCommission);
+  const executions = await collectUntil(ib, timeout, EventName.execDetails,
+    EventName.execDetailsEnd, () => ib.reqExecutions(executionsId, { acctCode: account }));
+  ib.off(EventName.commissionReport, onCommission);
+  const ofAccount = (scenario.executions ?? []).filter((e) => e.account === account);
+  check.equal("executions listed", executions.map(([id, contract, e]) => ({
+    id, symbol: contract.symbol, execId: e.execId, shares: e.shares, price: e.price,
+  })), ofAccount.map((e) => ({
+    id: executionsId, symbol: e.symbol, execId: e.exec_id, shares: e.shares, price: e.price,
+  })));
+  check.equal("commission reports listed", listed, ofAccount.map((e) => ({
+    commission: e.commission ?? 1, realized: e.realized_pnl ?? Number.MAX_VALUE,
+  })));
+  check.equal("our executions", decoded.executions, ofAccount.flatMap((e) => [
+    { exec_id: e.exec_id, shares: e.shares, price: e.price },
+    { commission: e.commission ?? 1, realized: e.realized_pnl ?? null },
+  ]));
+
+  const [, pos, , , , value] = await waitFor(ib, EventName.pnlSingle, timeout,
+    () => ib.reqPnLSingle(pnlId, account, "", 265598));
+  ib.cancelPnLSingle(pnlId);
+  check.equal("single P&L", { pos, value }, decoded.pnl_single ?? {});
+  // One more round trip, so that the cancel is in the log when it is read.
+  await waitFor(ib, EventName.managedAccounts, timeout, () => ib.reqManagedAccts());
+
+  const notSubscribed = "Requested market data is not subscribed. Displaying delayed market data.";
+  const errors = [{ code: 10167, id: msftId, message: notSubscribed }];
+  if ((scenario.server_version ?? 193) < 177) {
+    const underrun = "Underrun error on COMPLETED_ORDER: End of message reached. Please report to " +
+      "https://github.com/stoqey/ib";
+    for (let i = 0; i < expectedCompleted.length; ++i) {
+      errors.push({ code: 505, id: -1, message: underrun });
+    }
+  }
+  return errors;
 }
 
 async function main() {

@@ -5,10 +5,12 @@
 //
 // Usage: tws_conformance_requests HOST:PORT CLIENT_ID
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 
 #include "ibkr/order_mapping.hpp"
 #include "tws/client.hpp"
@@ -33,6 +35,31 @@ tws::Order order(const std::string& action, double quantity, const std::string& 
 
 json optional_number(const std::optional<double>& value) {
   return value ? json(*value) : json(nullptr);
+}
+
+// A ticker's items until its last-trade time has come (the gateway's first
+// ticks end with it), as JSON.
+json ticks_of(tws::Subscription<tws::MarketDataItem>& ticker) {
+  json items = json::array();
+  while (auto item = ticker.take_for(std::chrono::seconds(5))) {
+    if (const auto* price = std::get_if<tws::TickPrice>(&*item)) {
+      items.push_back({{"type", price->tickType},
+                       {"price", optional_number(price->price)},
+                       {"size", optional_number(price->size)}});
+    } else if (const auto* size = std::get_if<tws::TickSize>(&*item)) {
+      items.push_back({{"type", size->tickType}, {"size", optional_number(size->size)}});
+    } else if (const auto* text = std::get_if<tws::TickString>(&*item)) {
+      items.push_back({{"type", text->tickType}, {"value", text->value}});
+      break;
+    } else if (const auto* kind = std::get_if<tws::MarketDataType>(&*item)) {
+      items.push_back({{"market_data_type", kind->marketDataType}});
+    } else if (const auto* notice = std::get_if<tws::Notice>(&*item)) {
+      items.push_back({{"notice", notice->code}});
+    } else if (const auto* params = std::get_if<tws::TickReqParams>(&*item)) {
+      items.push_back({{"min_tick", optional_number(params->minTick)}});
+    }
+  }
+  return items;
 }
 
 int fail(const std::string& what, const tws::Error& error) {
@@ -122,6 +149,67 @@ int main(int argc, char** argv) {
                      {"description", item.contract.description}});
   }
   out["symbols"] = found;
+
+  if (auto asked = client->market_data_type(tws::MarketDataKind::Delayed); !asked) {
+    return fail("market data type", asked.error());
+  }
+  auto live = client->market_data(stock_contract("AAPL"));
+  auto delayed = client->market_data(stock_contract("MSFT"));
+  if (!live || !delayed) {
+    return fail("market data", live ? delayed.error() : live.error());
+  }
+  out["ticks"] = {{"AAPL", ticks_of(*live)}, {"MSFT", ticks_of(*delayed)}};
+  live->release();
+  delayed->release();
+
+  auto completed = client->completed_orders();
+  if (!completed) {
+    return fail("completed orders", completed.error());
+  }
+  json finished = json::array();
+  while (auto item = completed->take()) {
+    finished.push_back({{"symbol", item->contract.symbol},
+                        {"status", item->orderState.status},
+                        {"filled", optional_number(item->filledQuantity)},
+                        {"perm_id", item->order.permId},
+                        {"completed_time", item->completedTime}});
+  }
+  if (auto error = completed->error()) {
+    return fail("completed orders", *error);
+  }
+  out["completed"] = finished;
+
+  tws::ExecutionFilter filter;
+  filter.acctCode = account;
+  auto executions = client->executions(filter);
+  if (!executions) {
+    return fail("executions", executions.error());
+  }
+  json fills = json::array();
+  while (auto item = executions->take()) {
+    if (const auto* e = std::get_if<tws::ExecutionDetails>(&*item)) {
+      fills.push_back({{"exec_id", e->execution.execId},
+                       {"shares", optional_number(e->execution.shares)},
+                       {"price", e->execution.price}});
+    } else if (const auto* c = std::get_if<tws::CommissionReport>(&*item)) {
+      fills.push_back(
+          {{"commission", c->commission}, {"realized", optional_number(c->realizedPNL)}});
+    }
+  }
+  if (auto error = executions->error()) {
+    return fail("executions", *error);
+  }
+  out["executions"] = fills;
+
+  auto position_pnl = client->pnl_single(account, 265598);
+  if (!position_pnl) {
+    return fail("single P&L", position_pnl.error());
+  }
+  if (auto update = position_pnl->take_for(std::chrono::seconds(5))) {
+    out["pnl_single"] = {{"pos", optional_number(update->pos)},
+                         {"value", optional_number(update->value)}};
+  }
+  position_pnl->release();
   std::printf("%s\n", out.dump().c_str());
   return 0;
 }

@@ -84,4 +84,26 @@ Result<std::vector<ContractDescription>> Client::matching_symbols(std::string_vi
   return connection_->matching_symbols(pattern);
 }
 
+Result<void> Client::market_data_type(MarketDataKind kind) {
+  return connection_->market_data_type(kind);
+}
+
+Result<Subscription<MarketDataItem>> Client::market_data(const Contract& contract,
+                                                         Receiver<MarketDataItem> receive) {
+  return connection_->market_data(contract, std::move(receive));
+}
+
+Result<Subscription<CompletedOrder>> Client::completed_orders(bool api_only) {
+  return connection_->completed_orders(api_only);
+}
+
+Result<Subscription<ExecutionsItem>> Client::executions(const ExecutionFilter& filter) {
+  return connection_->executions(filter);
+}
+
+Result<Subscription<PnLSingle>> Client::pnl_single(std::string_view account, int con_id,
+                                                   std::string_view model_code) {
+  return connection_->pnl_single(account, model_code, con_id);
+}
+
 }  // namespace tws

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "requests.hpp"
+#include "overloaded.hpp"
 #include "tws/decoder.hpp"
 #include "tws/server_versions.hpp"
 
@@ -25,13 +26,6 @@ std::chrono::milliseconds remaining(detail::Clock::time_point deadline) {
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - detail::Clock::now());
   return std::max(left, std::chrono::milliseconds(0));
 }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
@@ -184,6 +178,9 @@ void Connection::end_all(Error reason) {
     if (open_orders_) {
       channels.push_back(std::exchange(open_orders_, nullptr));
     }
+    if (completed_orders_) {
+      channels.push_back(std::exchange(completed_orders_, nullptr));
+    }
     for (auto& stream : order_streams_) {
       channels.push_back(stream);
     }
@@ -265,7 +262,7 @@ void Connection::dispatch(std::string_view payload, IncomingMessage& message) {
   }
   if (open_order) {
     to_listing_and_streams(open_order_);
-  } else {
+  } else if (!route_market_data(message)) {
     route(message);
   }
 }
@@ -291,22 +288,15 @@ void Connection::route(IncomingMessage& message) {
                    OpenOrdersItem item(std::move(m));
                    to_listing_and_streams(item);
                  },
-                 [this](OpenOrderEnd&) {
-                   std::shared_ptr<detail::Channel<OpenOrdersItem>> listing;
-                   {
-                     std::lock_guard lock(mutex_);
-                     listing = std::exchange(open_orders_, nullptr);
-                   }
-                   changed_.notify_all();
-                   if (listing) {
-                     listing->finish(std::nullopt);
-                   }
-                 },
+                 [this](OpenOrderEnd&) { end_listing(&Connection::open_orders_); },
                  [this](ExecutionDetails& m) {
                    to_order(m.execution.orderId, m);
                    to_order_streams(std::move(m));
                  },
-                 [this](CommissionReport& m) { to_order_streams(std::move(m)); },
+                 [this](CommissionReport& m) {
+                   to_execution_listings(m);
+                   to_order_streams(std::move(m));
+                 },
                  [this](Position& m) {
                    if (auto listing = current(positions_)) {
                      listing->push(std::move(m));
@@ -340,6 +330,9 @@ void Connection::route(IncomingMessage& message) {
 }
 
 void Connection::route_notice(const Notice& notice) {
+  if (route_ticker_notice(notice)) {
+    return;
+  }
   const bool informational = is_informational(notice.code);
   if (notice.id != -1 && !informational && find_request(notice.id)) {
     end_request(notice.id, Error{ErrorKind::Gateway,
@@ -384,6 +377,19 @@ void Connection::to_listing_and_streams(OpenOrdersItem& item) {
 
 bool Connection::has_order_listeners_locked(int order_id) const {
   return !order_streams_.empty() || order_requests_.contains(order_id);
+}
+
+template <typename Item>
+void Connection::end_listing(std::shared_ptr<detail::Channel<Item>> Connection::*slot) {
+  std::shared_ptr<detail::Channel<Item>> listing;
+  {
+    std::lock_guard lock(mutex_);
+    listing = std::exchange(this->*slot, nullptr);
+  }
+  changed_.notify_all();
+  if (listing) {
+    listing->finish(std::nullopt);
+  }
 }
 
 template <typename Slot>
@@ -475,9 +481,9 @@ int Connection::next_order_id() {
 template <typename Item>
 Result<Subscription<Item>> Connection::subscribe_by_id(
     const std::function<FieldWriter(int)>& request, FieldWriter (*cancel)(int),
-    std::optional<std::chrono::milliseconds> idle_limit) {
+    std::optional<std::chrono::milliseconds> idle_limit, Receiver<Item> receive) {
   const int req_id = new_request_id();
-  auto channel = std::make_shared<detail::Channel<Item>>(idle_limit);
+  auto channel = std::make_shared<detail::Channel<Item>>(idle_limit, std::move(receive));
   {
     std::lock_guard lock(mutex_);
     if (closed_) {
@@ -623,5 +629,30 @@ Result<std::vector<ContractDescription>> Connection::matching_symbols(std::strin
   }
   return Error{ErrorKind::Protocol, "the gateway ended the symbol search without an answer"};
 }
+
+}  // namespace tws
+
+namespace tws {
+
+// The requests of connection_market_data.cpp.
+template Result<Subscription<MarketDataItem>> Connection::subscribe_by_id<MarketDataItem>(
+    const std::function<FieldWriter(int)>&, FieldWriter (*)(int),
+    std::optional<std::chrono::milliseconds>, Receiver<MarketDataItem>);
+template Result<Subscription<ExecutionsItem>> Connection::subscribe_by_id<ExecutionsItem>(
+    const std::function<FieldWriter(int)>&, FieldWriter (*)(int),
+    std::optional<std::chrono::milliseconds>, Receiver<ExecutionsItem>);
+template Result<Subscription<PnLSingle>> Connection::subscribe_by_id<PnLSingle>(
+    const std::function<FieldWriter(int)>&, FieldWriter (*)(int),
+    std::optional<std::chrono::milliseconds>, Receiver<PnLSingle>);
+template Result<Subscription<CompletedOrder>> Connection::subscribe_to_slot<CompletedOrder>(
+    std::shared_ptr<detail::Channel<CompletedOrder>> Connection::*, const FieldWriter&,
+    std::optional<FieldWriter>, std::string_view, Receiver<CompletedOrder>);
+template void Connection::end_listing<CompletedOrder>(
+    std::shared_ptr<detail::Channel<CompletedOrder>> Connection::*);
+template void Connection::to_request<MarketDataItem>(int, MarketDataItem);
+template void Connection::to_request<ExecutionsItem>(int, ExecutionsItem);
+template void Connection::to_request<PnLSingle>(int, PnLSingle);
+template std::shared_ptr<detail::Channel<CompletedOrder>> Connection::current(
+    const std::shared_ptr<detail::Channel<CompletedOrder>>&) const;
 
 }  // namespace tws

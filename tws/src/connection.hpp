@@ -54,6 +54,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Result<OrderPreview> preview_order(int order_id, const Contract& contract, Order order);
   Result<Subscription<ContractDetails>> contract_details(const Contract& contract);
   Result<std::vector<ContractDescription>> matching_symbols(std::string_view pattern);
+  Result<void> market_data_type(MarketDataKind kind);
+  Result<Subscription<MarketDataItem>> market_data(const Contract& contract,
+                                                   Receiver<MarketDataItem> receive);
+  Result<Subscription<CompletedOrder>> completed_orders(bool api_only);
+  Result<Subscription<ExecutionsItem>> executions(const ExecutionFilter& filter);
+  Result<Subscription<PnLSingle>> pnl_single(std::string_view account, std::string_view model_code,
+                                             int con_id);
 
  private:
   // Everything close() does except waiting for the reader, which may be the caller.
@@ -65,6 +72,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Every message but an open order; moves what it passes on out of `message`.
   void route(IncomingMessage& message);
   void route_notice(const Notice& notice);
+  // The messages of market data, completed orders and execution listings;
+  // false for every other message.
+  bool route_market_data(IncomingMessage& message);
+  // A notice about a ticker goes to its subscription; false when `notice`
+  // is about no ticker.
+  bool route_ticker_notice(const Notice& notice);
+  // A commission report goes to every executions listing under way.
+  void to_execution_listings(const CommissionReport& report);
   void to_order_streams(const OrderUpdate& update);
   // Hands the item on, moving it to its last taker.
   void to_listing_and_streams(OpenOrdersItem& item);
@@ -74,6 +89,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Hands an update to the subscriptions of order `order_id`; a refusal
   // ends them.
   void to_order(int order_id, const OrderUpdate& update);
+  // Ends the listing in `slot` at its end marker and frees the slot.
+  template <typename Item>
+  void end_listing(std::shared_ptr<detail::Channel<Item>> Connection::*slot);
   // A copy of `slot` taken under the lock.
   template <typename Slot>
   Slot current(const Slot& slot) const;
@@ -89,7 +107,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   template <typename Item>
   Result<Subscription<Item>> subscribe_by_id(const std::function<FieldWriter(int)>& request,
                                              FieldWriter (*cancel)(int),
-                                             std::optional<std::chrono::milliseconds> idle_limit);
+                                             std::optional<std::chrono::milliseconds> idle_limit,
+                                             Receiver<Item> receive = {});
   // A request without id, of which one runs at a time in `slot`.
   template <typename Item>
   Result<Subscription<Item>> subscribe_to_slot(
@@ -122,6 +141,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::unordered_map<int, std::shared_ptr<detail::ChannelBase>> requests_;
   std::shared_ptr<detail::Channel<Position>> positions_;
   std::shared_ptr<detail::Channel<OpenOrdersItem>> open_orders_;
+  std::shared_ptr<detail::Channel<CompletedOrder>> completed_orders_;
+  std::vector<int> execution_listings_;  // request ids of executions listings under way
   std::vector<std::shared_ptr<detail::Channel<OrderUpdate>>> order_streams_;
   std::unordered_multimap<int, std::shared_ptr<detail::Channel<OrderUpdate>>> order_requests_;
 };

@@ -5,6 +5,7 @@
 
 #include "contract_data_decoder.hpp"
 #include "contract_fields.hpp"
+#include "market_data_decoder.hpp"
 #include "open_order_decoder.hpp"
 #include "tws/message_ids.hpp"
 #include "tws/server_versions.hpp"
@@ -166,8 +167,10 @@ std::string_view message_name(InMessage id) {
       return "contract data end";
     case InMessage::SymbolSamples:
       return "symbol samples";
-    default:
-      return "unknown";
+    default: {
+      const std::string_view name = market_data_message_name(id);
+      return name.empty() ? "unknown" : name;
+    }
   }
 }
 
@@ -262,7 +265,9 @@ Result<void> decode_message(std::string_view payload, int server_version,
         read_position(reader, message.emplace<Position>());
         break;
       default:
-        message = read_body(kind, reader, server_version);
+        if (!read_market_data_message(kind, reader, server_version, message)) {
+          message = read_body(kind, reader, server_version);
+        }
     }
     return true;
   });

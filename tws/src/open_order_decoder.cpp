@@ -3,7 +3,7 @@
 #include <string>
 
 #include "contract_fields.hpp"
-#include "order_layout.hpp"
+#include "order_sections.hpp"
 #include "tws/server_versions.hpp"
 
 namespace tws {
@@ -122,41 +122,13 @@ class OpenOrderReader {
     o.trailingPercent = r_.read_double_max();
     o.basisPoints = r_.read_double_max();
     o.basisPointsType = r_.read_int_max();
-    c.comboLegsDescrip = r_.read_string();
-    const int leg_count = r_.read_int();
-    for (int i = 0; i < leg_count && r_.ok(); ++i) {
-      ComboLeg leg;
-      leg.conId = r_.read_int();
-      leg.ratio = r_.read_int();
-      leg.action = r_.read_string();
-      leg.exchange = r_.read_string();
-      leg.openClose = r_.read_int();
-      leg.shortSaleSlot = r_.read_int();
-      leg.designatedLocation = r_.read_string();
-      leg.exemptCode = r_.read_int();
-      c.comboLegs.push_back(std::move(leg));
-    }
-    const int order_leg_count = r_.read_int();
-    for (int i = 0; i < order_leg_count && r_.ok(); ++i) {
-      o.orderComboLegPrices.push_back(r_.read_double_max());
-    }
-    read_tag_values(o.smartComboRoutingParams);
+    read_combo_legs(r_, c, o);
+    read_tag_values(r_, o.smartComboRoutingParams);
   }
 
   void read_scale_and_hedge() {
     Order& o = order();
-    o.scaleInitLevelSize = r_.read_int_max();
-    o.scaleSubsLevelSize = r_.read_int_max();
-    o.scalePriceIncrement = r_.read_double_max();
-    if (o.scalePriceIncrement && *o.scalePriceIncrement > 0.0) {
-      o.scalePriceAdjustValue = r_.read_double_max();
-      o.scalePriceAdjustInterval = r_.read_int_max();
-      o.scaleProfitOffset = r_.read_double_max();
-      o.scaleAutoReset = r_.read_bool();
-      o.scaleInitPosition = r_.read_int_max();
-      o.scaleInitFillQty = r_.read_int_max();
-      o.scaleRandomPercent = r_.read_bool();
-    }
+    read_scale_params(r_, o);
     o.hedgeType = r_.read_string();
     if (!o.hedgeType.empty()) {
       o.hedgeParam = r_.read_string();
@@ -165,13 +137,7 @@ class OpenOrderReader {
     o.clearingAccount = r_.read_string();
     o.clearingIntent = r_.read_string();
     o.notHeld = r_.read_bool();
-    if (r_.read_bool()) {
-      DeltaNeutralContract dn;
-      dn.conId = r_.read_int();
-      dn.delta = r_.read_double();
-      dn.price = r_.read_double();
-      out_.contract.deltaNeutralContract = dn;
-    }
+    read_delta_neutral_contract(r_, out_.contract);
   }
 
   void read_algo_and_what_if() {
@@ -179,7 +145,7 @@ class OpenOrderReader {
     OrderState& s = out_.orderState;
     o.algoStrategy = r_.read_string();
     if (!o.algoStrategy.empty()) {
-      read_tag_values(o.algoParams);
+      read_tag_values(r_, o.algoParams);
     }
     o.solicited = r_.read_bool();
     o.whatIf = r_.read_bool();
@@ -204,21 +170,7 @@ class OpenOrderReader {
 
   void read_conditions_and_adjustments() {
     Order& o = order();
-    if (is_peg_bench(o.orderType)) {
-      o.referenceContractId = r_.read_int();
-      o.isPeggedChangeAmountDecrease = r_.read_bool();
-      o.peggedChangeAmount = r_.read_double();
-      o.referenceChangeAmount = r_.read_double();
-      o.referenceExchangeId = r_.read_string();
-    }
-    const int condition_count = r_.read_int();
-    for (int i = 0; i < condition_count && r_.ok(); ++i) {
-      o.conditions.push_back(read_condition());
-    }
-    if (condition_count > 0) {
-      o.conditionsIgnoreRth = r_.read_bool();
-      o.conditionsCancelOrder = r_.read_bool();
-    }
+    read_peg_bench_and_conditions(r_, o);
     o.adjustedOrderType = r_.read_string();
     o.triggerPrice = r_.read_double_max();
     o.trailStopPrice = r_.read_double_max();
@@ -227,38 +179,6 @@ class OpenOrderReader {
     o.adjustedStopLimitPrice = r_.read_double_max();
     o.adjustedTrailingAmount = r_.read_double_max();
     o.adjustableTrailingUnit = r_.read_int();
-  }
-
-  OrderCondition read_condition() {
-    OrderCondition c;
-    c.type = r_.read_int();
-    c.isConjunctionAnd = r_.read_string() != "o";
-    switch (c.type) {
-      case kExecution:
-        c.secType = r_.read_string();
-        c.exchange = r_.read_string();
-        c.symbol = r_.read_string();
-        return c;
-      case kTime:
-      case kMargin:
-        c.isMore = r_.read_bool();
-        c.value = r_.read_string();
-        return c;
-      case kPrice:
-      case kVolume:
-      case kPercent:
-        c.isMore = r_.read_bool();
-        c.value = r_.read_string();
-        c.conId = r_.read_int();
-        c.exchange = r_.read_string();
-        if (c.type == kPrice) {
-          c.triggerMethod = r_.read_int();
-        }
-        return c;
-      default:
-        r_.reject("open order has a condition of unknown type " + std::to_string(c.type));
-        return c;
-    }
   }
 
   void read_recent_fields() {
@@ -294,16 +214,6 @@ class OpenOrderReader {
     if (version_ >= version::kCmeTaggingFieldsInOpenOrder) {
       o.extOperator = r_.read_string();
       o.manualOrderIndicator = r_.read_int_max();
-    }
-  }
-
-  void read_tag_values(std::vector<TagValue>& out) {
-    const int count = r_.read_int();
-    for (int i = 0; i < count && r_.ok(); ++i) {
-      TagValue tv;
-      tv.tag = r_.read_string();
-      tv.value = r_.read_string();
-      out.push_back(std::move(tv));
     }
   }
 

@@ -13,6 +13,10 @@ namespace {
 // 404 (held while shares are located for a short sale).
 constexpr int kOrderMessageWarning = 399;
 constexpr int kHeldForLocate = 404;
+// A ticker not subscribed but shown delayed data, and one of which part of
+// the data is not subscribed.
+constexpr int kDelayedDataShown = 10167;
+constexpr int kPartlyNotSubscribed = 10090;
 
 std::optional<double> figure(std::string_view text) {
   if (text.empty()) {
@@ -41,6 +45,10 @@ bool is_informational(int code) {
 
 bool is_order_warning(int code) {
   return is_informational(code) || code == kOrderMessageWarning || code == kHeldForLocate;
+}
+
+bool is_market_data_warning(int code) {
+  return is_informational(code) || code == kDelayedDataShown || code == kPartlyNotSubscribed;
 }
 
 OrderPreview preview_of(const OrderState& state) {

@@ -65,13 +65,52 @@ PushedHistory collect_history(EventFollower& follower, std::chrono::milliseconds
   return history;
 }
 
+void print_history(const std::vector<Order>& orders, CommandContext& context) {
+  if (context.cli.json) {
+    context.output.write_document(orders);
+  } else if (orders.empty()) {
+    context.out << "No orders today.\n";
+  } else {
+    print_order_table(orders, context.out);
+  }
+}
+
+// A broker that lists its finished orders on request: those of the day,
+// then the account's working orders, which carry no time and are the
+// latest.
+int run_listed_history(CommandContext& context, std::int64_t from_ms) {
+  Broker& broker = *context.connection.broker;
+  auto orders = broker.fetch_finished_orders(from_ms);
+  if (!orders) {
+    context.output.fail(fmt::format("History request failed: {}", orders.error().display()));
+    return kExitFailure;
+  }
+  auto working = broker.fetch_open_orders();
+  if (!working) {
+    context.output.fail(fmt::format("History request failed: {}", working.error().display()));
+    return kExitFailure;
+  }
+  const std::optional<std::string> account = current_account_id(context.connection.state);
+  for (Order& order : *working) {
+    if (!account || !order.account || order.account == account) {
+      orders->push_back(std::move(order));
+    }
+  }
+  print_history(*orders, context);
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int run_history(CommandContext& context) {
   BrokerConnection& connection = context.connection;
   if (connection.broker->broker_name() != "dxtrade") {
-    context.output.fail("Order history is offered for DXtrade only.");
-    return kExitFailure;
+    auto day = current_new_york_day_window();
+    if (!day) {
+      context.output.fail(day.error().message());
+      return kExitFailure;
+    }
+    return run_listed_history(context, day->from_ms);
   }
   const auto waits = command_waits_or_report(context.output);
   if (!waits) {
@@ -102,13 +141,7 @@ int run_history(CommandContext& context) {
                                                      seconds_text(waits->history_window)));
     return kExitFailure;
   }
-  if (context.cli.json) {
-    context.output.write_document(history.orders);
-  } else if (history.orders.empty()) {
-    context.out << "No orders today.\n";
-  } else {
-    print_order_table(history.orders, context.out);
-  }
+  print_history(history.orders, context);
   return kExitSuccess;
 }
 

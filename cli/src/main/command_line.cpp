@@ -23,7 +23,7 @@ struct CommandInfo {
 };
 
 // Top-level commands; `locate` stands for its three actions, listed apart.
-constexpr std::array<CommandInfo, 14> kCommands = {{
+constexpr std::array<CommandInfo, 15> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
@@ -32,12 +32,13 @@ constexpr std::array<CommandInfo, 14> kCommands = {{
      "Probe trade journal and trade history endpoints (dumps raw JSON)"},
     {Command::Search, "search", "Look up instruments matching a text"},
     {Command::Instrument, "instrument", "Show the details of one instrument"},
-    {Command::Quote, "quote", "Show bid, ask and last price of symbols (DXtrade)"},
+    {Command::Quote, "quote", "Show bid, ask and last price of symbols"},
     {Command::Buy, "buy", "Buy: a market order, or a limit order with --limit"},
     {Command::Sell, "sell", "Sell: a market order, or a limit order with --limit"},
     {Command::Cancel, "cancel", "Cancel a working order"},
     {Command::Close, "close", "Close the position in a symbol"},
-    {Command::History, "history", "Show today's orders (DXtrade)"},
+    {Command::History, "history", "Show today's orders"},
+    {Command::Fills, "fills", "Show today's executions (Interactive Brokers)"},
     {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
 }};
 

@@ -25,6 +25,7 @@ enum class Command {
   Cancel,
   Close,
   History,
+  Fills,
   LocateRequest,
   LocateAccept,
   LocateDecline,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <variant>
 
+#include "commands/fills_command.hpp"
 #include "commands/history_command.hpp"
 #include "commands/locate_commands.hpp"
 #include "commands/lookup_commands.hpp"
@@ -34,22 +35,10 @@ int run_probe_history_command(CommandContext& context) {
 // The command bodies in declaration order, the dispatch order.
 using CommandBody = int (*)(CommandContext&);
 constexpr CommandBody kCommandBodies[] = {
-    run_status,
-    run_positions,
-    run_orders,
-    run_accounts,
-    run_probe_history_command,
-    run_search,
-    run_instrument,
-    run_quote,
-    run_buy,
-    run_sell,
-    run_cancel,
-    run_close,
-    run_history,
-    run_locate_request,
-    run_locate_accept,
-    run_locate_decline,
+    run_status,        run_positions,      run_orders,  run_accounts, run_probe_history_command,
+    run_search,        run_instrument,     run_quote,   run_buy,      run_sell,
+    run_cancel,        run_close,          run_history, run_fills,    run_locate_request,
+    run_locate_accept, run_locate_decline,
 };
 static_assert(static_cast<std::size_t>(Command::LocateDecline) + 1 == std::size(kCommandBodies));
 

@@ -161,6 +161,35 @@ void to_json(json& out, const Quote& quote) {
       {"time", value_or_null(quote.time)},
       {"symbol", quote.symbol},
   };
+  // Written where the broker gave them, so that a quote from a broker that
+  // has none keeps its shape.
+  const auto add_present = [&out](const char* key, const auto& value) {
+    if (value) {
+      out[key] = *value;
+    }
+  };
+  add_present("bid_size", quote.bid_size);
+  add_present("ask_size", quote.ask_size);
+  add_present("last_size", quote.last_size);
+  add_present("volume", quote.volume);
+  add_present("previous_close", quote.previous_close);
+  add_present("delayed", quote.delayed);
+}
+
+void to_json(json& out, const Fill& fill) {
+  out = {
+      {"exec_id", fill.exec_id},
+      {"order_id", fill.order_id},
+      {"account", fill.account},
+      {"symbol", fill.symbol},
+      {"side", fill.side},
+      {"quantity", value_or_null(fill.quantity)},
+      {"price", value_or_null(fill.price)},
+      {"commission", value_or_null(fill.commission)},
+      {"commission_currency", fill.commission_currency},
+      {"realized_pnl", value_or_null(fill.realized_pnl)},
+      {"time", value_or_null(fill.time)},
+  };
 }
 
 void to_json(json& out, const SymbolMatch& match) {

@@ -22,6 +22,7 @@ void to_json(nlohmann::json& out, const AccountMetrics& metrics);
 void to_json(nlohmann::json& out, const Account& account);
 void to_json(nlohmann::json& out, const Quote& quote);
 void to_json(nlohmann::json& out, const SymbolMatch& match);
+void to_json(nlohmann::json& out, const Fill& fill);
 void to_json(nlohmann::json& out, const ShortLocateOffer& offer);
 void to_json(nlohmann::json& out, const ShortLocate& locate);
 

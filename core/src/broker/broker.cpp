@@ -27,4 +27,20 @@ Result<std::string> Broker::cancel_order(const std::string& account_id,
   return std::move(receipt->reply);
 }
 
+Result<void> Broker::subscribe_quotes(const std::vector<std::string>&) {
+  return BrokerError::config("Quotes are not offered for " + broker_name());
+}
+
+std::optional<std::string> Broker::quote_failure(const std::string&) const {
+  return std::nullopt;
+}
+
+Result<std::vector<Order>> Broker::fetch_finished_orders(std::int64_t) {
+  return BrokerError::config("The day's finished orders are not offered for " + broker_name());
+}
+
+Result<std::vector<Fill>> Broker::fetch_fills(std::int64_t) {
+  return BrokerError::config("Fills are offered on Interactive Brokers only.");
+}
+
 }  // namespace quorvane

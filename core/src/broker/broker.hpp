@@ -55,6 +55,21 @@ class Broker {
   // connect the state's current account, the one the live-account guard
   // judged. Summaries, journal lines and JSON results name this one.
   virtual std::optional<std::string> trading_account() const = 0;
+
+  // Starts the price stream of each symbol not already streaming; the prices
+  // arrive as PriceUpdate events on the connection's event stream, which
+  // must have been started. Fails only when nothing could be asked.
+  virtual Result<void> subscribe_quotes(const std::vector<std::string>& symbols);
+  // Why the broker has no prices for a subscribed symbol, when it said so
+  // (a symbol it does not know, or one without any data for the account).
+  virtual std::optional<std::string> quote_failure(const std::string& symbol) const;
+
+  // The orders of the day that are no longer working (filled, cancelled,
+  // rejected) from `from_ms` on, in the order they finished. Brokers that
+  // push their history answer request_order_history instead.
+  virtual Result<std::vector<Order>> fetch_finished_orders(std::int64_t from_ms);
+  // The account's executions from `from_ms` on, in time order.
+  virtual Result<std::vector<Fill>> fetch_fills(std::int64_t from_ms);
 };
 
 }  // namespace quorvane

@@ -47,6 +47,11 @@ class DxTradeBroker final : public Broker {
   Result<Instrument> instrument_details(const std::string& symbol) override;
   Result<void> switch_account(const std::string& account_id) override;
   Result<void> subscribe_instruments(const std::vector<std::string>& symbols) override;
+  // The instrument and market-data subscription: the platform pushes the
+  // prices on its stream.
+  Result<void> subscribe_quotes(const std::vector<std::string>& symbols) override {
+    return subscribe_instruments(symbols);
+  }
   Result<std::vector<Position>> fetch_positions() override;
   Result<std::vector<Order>> fetch_open_orders() override;
   std::string broker_name() const override;

@@ -147,6 +147,7 @@ StartEventStream make_event_stream_starter(std::shared_ptr<IbkrBroker> broker,
   return StartEventStream([broker = std::move(broker), order_updates = std::move(order_updates),
                            pnl = std::move(pnl), settings]() mutable -> Result<EventStream> {
     auto [sender, receiver] = make_channel<BrokerEvent>();
+    broker->quote_feed().attach(sender);
     std::thread polling([broker = std::move(broker), order_updates = std::move(order_updates),
                          pnl = std::move(pnl), events = std::move(sender), settings]() mutable {
       std::thread([broker, updates = std::move(order_updates), events, settings]() mutable {

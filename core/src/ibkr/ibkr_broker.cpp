@@ -7,6 +7,7 @@
 
 #include "ibkr/account_fetch.hpp"
 #include "ibkr/contract_mapping.hpp"
+#include "ibkr/day_history.hpp"
 #include "ibkr/open_orders_fetch.hpp"
 #include "ibkr/order_mapping.hpp"
 #include "ibkr/order_notices.hpp"
@@ -248,9 +249,39 @@ Result<void> IbkrBroker::decline_short_locate(const std::string&) {
   return short_locate_unsupported();
 }
 
+Result<void> IbkrBroker::subscribe_quotes(const std::vector<std::string>& symbols) {
+  auto client = this->client();
+  if (!client) {
+    return std::move(client).error();
+  }
+  return quotes_.subscribe(**client, symbols);
+}
+
+std::optional<std::string> IbkrBroker::quote_failure(const std::string& symbol) const {
+  return quotes_.failure(symbol);
+}
+
+Result<std::vector<Order>> IbkrBroker::fetch_finished_orders(std::int64_t from_ms) {
+  auto client = this->client();
+  if (!client) {
+    return std::move(client).error();
+  }
+  return fetch_completed_orders(**client, active_account(), from_ms);
+}
+
+Result<std::vector<Fill>> IbkrBroker::fetch_fills(std::int64_t from_ms) {
+  auto client = this->client();
+  if (!client) {
+    return std::move(client).error();
+  }
+  return fetch_account_fills(**client, active_account(), from_ms);
+}
+
 void IbkrBroker::disconnect() {
   fmt::print(stderr, "[ibkr] disconnect: setting shutdown flag\n");
   shutdown_->store(true);
+  // Cancelled while the connection is still there.
+  quotes_.cancel_all();
   std::shared_ptr<tws::Client> dropped;
   {
     std::lock_guard lock(client_mutex_);

@@ -10,6 +10,7 @@
 #include "broker/broker_connection.hpp"
 #include "config/config.hpp"
 #include "ibkr/ibkr_settings.hpp"
+#include "ibkr/quote_feed.hpp"
 #include "ibkr/sent_orders.hpp"
 #include "tws/client.hpp"
 
@@ -45,6 +46,10 @@ class IbkrBroker final : public Broker {
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
   std::optional<std::string> trading_account() const override;
+  Result<void> subscribe_quotes(const std::vector<std::string>& symbols) override;
+  std::optional<std::string> quote_failure(const std::string& symbol) const override;
+  Result<std::vector<Order>> fetch_finished_orders(std::int64_t from_ms) override;
+  Result<std::vector<Fill>> fetch_fills(std::int64_t from_ms) override;
 
   // The connected client, or "IBKR client disconnected" once disconnect ran.
   Result<std::shared_ptr<tws::Client>> client() const;
@@ -52,6 +57,8 @@ class IbkrBroker final : public Broker {
   const ShutdownFlag& shutdown_flag() const { return shutdown_; }
   // Written by the order-stream thread as TWS's notices arrive.
   SentOrders& sent_orders() { return sent_orders_; }
+  // Given the event stream's sender when the stream starts.
+  QuoteFeed& quote_feed() { return quotes_; }
 
  private:
   struct PreparedOrder {
@@ -68,6 +75,7 @@ class IbkrBroker final : public Broker {
   mutable std::shared_mutex account_mutex_;
   std::string active_account_;
   SentOrders sent_orders_;
+  QuoteFeed quotes_;
 };
 
 // Opens the TWS API connection, picks the account, applies the live-account

@@ -140,7 +140,31 @@ struct Quote {
   std::optional<double> last;
   std::optional<std::int64_t> time;
   std::string symbol;
+  std::optional<double> bid_size{};
+  std::optional<double> ask_size{};
+  std::optional<double> last_size{};
+  std::optional<double> volume{};  // of the day
+  std::optional<double> previous_close{};
+  // True when the broker shows delayed data for an account without a
+  // subscription; absent where the broker does not say.
+  std::optional<bool> delayed{};
   friend bool operator==(const Quote&, const Quote&) = default;
+};
+
+// One execution of an order, with what its commission report said.
+struct Fill {
+  std::string exec_id;
+  std::string order_id;
+  std::string account;
+  std::string symbol;
+  std::string side;  // "BUY" or "SELL"
+  std::optional<double> quantity;
+  std::optional<double> price;
+  std::optional<double> commission;
+  std::string commission_currency;
+  std::optional<double> realized_pnl;
+  std::optional<std::int64_t> time;  // epoch milliseconds
+  friend bool operator==(const Fill&, const Fill&) = default;
 };
 
 struct SymbolMatch {

@@ -201,6 +201,15 @@ class EventApplier {
     if (update.time) {
       stored.time = update.time;
     }
+    for (auto field : {&Quote::bid_size, &Quote::ask_size, &Quote::last_size, &Quote::volume,
+                       &Quote::previous_close}) {
+      if (update.*field) {
+        stored.*field = update.*field;
+      }
+    }
+    if (update.delayed) {
+      stored.delayed = update.delayed;
+    }
   }
 
   void operator()(event::ShortLocateDestinations& event) {

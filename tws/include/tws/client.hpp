@@ -106,6 +106,31 @@ class Client {
   // waited for up to answer_timeout.
   Result<std::vector<ContractDescription>> matching_symbols(std::string_view pattern);
 
+  // Asks for `kind` of market data for the market-data requests that follow
+  // on this connection. With Delayed, TWS streams live data where the account
+  // has a subscription and delayed data elsewhere, and says per ticker which
+  // (a MarketDataType item).
+  Result<void> market_data_type(MarketDataKind kind);
+  // Streams the ticks of `contract` (a stock by symbol, exchange and
+  // currency, or by contract id) until released, which cancels them at the
+  // gateway. Warnings about the ticker (10167 delayed data shown, 10090 part
+  // not subscribed) arrive as Notice items and leave it streaming; a refusal
+  // (354 no data, 200 no such contract) is its last item and ends it with an
+  // ErrorKind::Gateway error. With `receive`, each item goes to it as it
+  // arrives (see Receiver).
+  Result<Subscription<MarketDataItem>> market_data(const Contract& contract,
+                                                   Receiver<MarketDataItem> receive = {});
+  // The day's completed orders (filled, cancelled, rejected) of this login,
+  // or of API clients only with `api_only`, then the end marker. One request
+  // runs at a time.
+  Result<Subscription<CompletedOrder>> completed_orders(bool api_only = false);
+  // The day's executions that match `filter`, each followed by its
+  // commission report, then the end marker.
+  Result<Subscription<ExecutionsItem>> executions(const ExecutionFilter& filter = {});
+  // Daily P&L updates of one position; runs until released.
+  Result<Subscription<PnLSingle>> pnl_single(std::string_view account, int con_id,
+                                             std::string_view model_code = {});
+
  private:
   explicit Client(std::shared_ptr<Connection> connection);
   std::shared_ptr<Connection> connection_;

@@ -430,6 +430,138 @@ struct AccountSummaryEnd {
   int reqId = 0;
 };
 
+// ---- Market data ----
+
+// What a price tick's attribute mask says.
+struct TickAttributes {
+  bool canAutoExecute = false;
+  bool pastLimit = false;
+  bool preOpen = false;
+};
+
+// Tick types of the prices, sizes and times a ticker streams; the delayed
+// kinds carry the same values for a ticker on delayed data.
+namespace tick {
+inline constexpr int kBidSize = 0;
+inline constexpr int kBid = 1;
+inline constexpr int kAsk = 2;
+inline constexpr int kAskSize = 3;
+inline constexpr int kLast = 4;
+inline constexpr int kLastSize = 5;
+inline constexpr int kHigh = 6;
+inline constexpr int kLow = 7;
+inline constexpr int kVolume = 8;
+inline constexpr int kClose = 9;
+inline constexpr int kOpen = 14;
+inline constexpr int kLastTimestamp = 45;
+inline constexpr int kHalted = 49;
+inline constexpr int kDelayedBid = 66;
+inline constexpr int kDelayedAsk = 67;
+inline constexpr int kDelayedLast = 68;
+inline constexpr int kDelayedBidSize = 69;
+inline constexpr int kDelayedAskSize = 70;
+inline constexpr int kDelayedLastSize = 71;
+inline constexpr int kDelayedHigh = 72;
+inline constexpr int kDelayedLow = 73;
+inline constexpr int kDelayedVolume = 74;
+inline constexpr int kDelayedClose = 75;
+inline constexpr int kDelayedOpen = 76;
+inline constexpr int kDelayedLastTimestamp = 88;
+inline constexpr int kDelayedHalted = 90;
+}  // namespace tick
+
+// The market-data types of reqMarketDataType and of the marketDataType message.
+enum class MarketDataKind : int { Live = 1, Frozen = 2, Delayed = 3, DelayedFrozen = 4 };
+
+struct TickPrice {
+  int tickerId = 0;
+  int tickType = 0;
+  // -1 when the market has no price now; absent when unset.
+  std::optional<double> price;
+  std::optional<double> size;
+  TickAttributes attributes;
+};
+
+struct TickSize {
+  int tickerId = 0;
+  int tickType = 0;
+  std::optional<double> size;
+};
+
+// The last-trade time (Unix seconds as text) and other text ticks.
+struct TickString {
+  int tickerId = 0;
+  int tickType = 0;
+  std::string value;
+};
+
+// Halted (1) or not (0), and other numeric ticks.
+struct TickGeneric {
+  int tickerId = 0;
+  int tickType = 0;
+  std::optional<double> value;
+};
+
+struct TickReqParams {
+  int tickerId = 0;
+  std::optional<double> minTick;
+  std::string bboExchange;
+  int snapshotPermissions = 0;
+};
+
+// Which data a ticker gets; with delayed requested, TWS answers per ticker.
+struct MarketDataType {
+  int reqId = 0;
+  int marketDataType = 0;
+};
+
+struct TickSnapshotEnd {
+  int reqId = 0;
+};
+
+// A finished order of the day, as reqCompletedOrders lists it: no order id
+// or client id, its state after the order fields.
+struct CompletedOrder {
+  Contract contract;
+  Order order;  // autoCancelParent and the what-if free fields are read into it
+  OrderState orderState;
+  std::string autoCancelDate;
+  std::optional<double> filledQuantity;
+  int refFuturesConId = 0;
+  std::string shareholder;
+  bool imbalanceOnly = false;
+  bool routeMarketableToBbo = false;
+  std::int64_t parentPermId = 0;
+  std::string completedTime;  // "20250425 15:23:54 America/New_York"
+  std::string completedStatus;
+};
+
+struct CompletedOrdersEnd {};
+
+struct ExecutionDetailsEnd {
+  int reqId = 0;
+};
+
+// Which executions reqExecutions lists; an empty text or absent id matches all.
+struct ExecutionFilter {
+  std::optional<int> clientId;
+  std::string acctCode;
+  std::string time;  // "yyyymmdd-hh:mm:ss", executions from then on
+  std::string symbol;
+  std::string secType;
+  std::string exchange;
+  std::string side;
+};
+
+struct PnLSingle {
+  int reqId = 0;
+  std::optional<double> pos;
+  std::optional<double> dailyPnL;
+  std::optional<double> unrealizedPnL;
+  std::optional<double> realizedPnL;
+  std::optional<double> value;
+};
+
 // A message whose identifier this library does not read; skipped.
 struct UnhandledMessage {
   int id = 0;
@@ -438,13 +570,21 @@ struct UnhandledMessage {
 using IncomingMessage =
     std::variant<OpenOrder, OrderStatus, ExecutionDetails, CommissionReport, Position, PositionEnd,
                  AccountSummaryItem, AccountSummaryEnd, PnL, Notice, ManagedAccounts, NextValidId,
-                 OpenOrderEnd, ContractDetails, ContractDetailsEnd, SymbolSamples,
+                 OpenOrderEnd, ContractDetails, ContractDetailsEnd, SymbolSamples, TickPrice,
+                 TickSize, TickString, TickGeneric, TickReqParams, MarketDataType, TickSnapshotEnd,
+                 CompletedOrder, CompletedOrdersEnd, ExecutionDetailsEnd, PnLSingle,
                  UnhandledMessage>;
 
 // Items of the subscriptions.
 using OpenOrdersItem = std::variant<OpenOrder, OrderStatus>;
 using OrderUpdate =
     std::variant<OpenOrder, OrderStatus, ExecutionDetails, CommissionReport, Notice>;
+// A ticker's items: its ticks, the data type it got, and the warnings about
+// it; a fatal error is its last item.
+using MarketDataItem = std::variant<TickPrice, TickSize, TickString, TickGeneric, TickReqParams,
+                                    MarketDataType, TickSnapshotEnd, Notice>;
+// Executions and the commission reports TWS sends with them.
+using ExecutionsItem = std::variant<ExecutionDetails, CommissionReport>;
 
 // Whether an error code only informs (farm connection notices, connectivity
 // lost and restored, other warnings) rather than reports a failure.
@@ -453,6 +593,10 @@ bool is_informational(int code);
 // Whether a notice about an order leaves it alive: the informational codes
 // and order warnings such as 399 (held until the market opens).
 bool is_order_warning(int code);
+
+// Whether a notice about a ticker leaves it streaming: 10167 (delayed data
+// shown instead), 10090 (part of the data not subscribed) and the like.
+bool is_market_data_warning(int code);
 
 // A what-if answer's figures: margins arrive as text, commissions as numbers;
 // empty text and the unset maximum read as absent.

@@ -18,7 +18,14 @@ std::vector<Quote> quotes_from(const std::vector<TradeWire>& wires) {
   quotes.reserve(wires.size());
   for (const TradeWire& wire : wires) {
     if (wire.symbol) {
-      quotes.push_back(Quote{std::nullopt, std::nullopt, wire.last, wire.time, *wire.symbol});
+      Quote quote{std::nullopt, std::nullopt, wire.last, wire.time, *wire.symbol};
+      if (wire.quantity) {
+        quote.last_size = static_cast<double>(*wire.quantity);
+      }
+      if (wire.volume) {
+        quote.volume = static_cast<double>(*wire.volume);
+      }
+      quotes.push_back(std::move(quote));
     }
   }
   return quotes;

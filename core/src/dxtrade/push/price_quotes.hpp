@@ -11,7 +11,8 @@ namespace quorvane {
 // Elements without a symbol are dropped.
 std::vector<Quote> quotes_from(const std::vector<QuoteWire>& wires);
 
-// TRADE elements as quotes: last = "last", time = "time", no bid or ask.
+// TRADE elements as quotes: last = "last", time = "time", last size =
+// "quantity", volume = "volume", no bid or ask.
 // Elements without a symbol are dropped.
 std::vector<Quote> quotes_from(const std::vector<TradeWire>& wires);
 

@@ -28,7 +28,8 @@ _quorvane_cli() {
       COMPREPLY=($(compgen -W "DAY GTC IOC FOK" -- "$cur"))
       return
       ;;
-    --limit | --wait | --position)
+    --limit | --wait | --position | --stop | --trail | --trail-percent | --take-profit | \
+      --stop-loss | --quantity | --symbol)
       return
       ;;
   esac
@@ -38,7 +39,8 @@ _quorvane_cli() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word="${COMP_WORDS[i]}"
     case "$word" in
-      -c | --config | --tif | --limit | --wait | --position)
+      -c | --config | --tif | --limit | --wait | --position | --stop | --trail | --trail-percent | \
+        --take-profit | --stop-loss | --quantity | --symbol)
         # The value follows, after "=" when bash cut "--config=FILE" there.
         [[ "${COMP_WORDS[i + 1]}" == "=" ]] && ((i++))
         ((i++))
@@ -61,11 +63,17 @@ _quorvane_cli() {
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
-        quote buy sell cancel close history fills locate"
+        quote buy sell cancel modify close history fills locate"
       ;;
-    buy | sell) words="$command_options --limit --tif --preview --yes --wait" ;;
-    cancel) words="$command_options --yes --wait" ;;
-    close) words="$command_options --position --yes --wait" ;;
+    buy | sell)
+      words="$command_options --limit --stop --trail --trail-percent --take-profit --stop-loss
+        --tif --preview --yes --wait"
+      ;;
+    cancel) words="$command_options --all --symbol --yes --wait" ;;
+    modify) words="$command_options --quantity --limit --stop --yes --wait" ;;
+    close) words="$command_options --all --position --yes --wait" ;;
+    orders) words="$command_options --long --working" ;;
+    positions) words="$command_options --long" ;;
     locate)
       if [[ -z "$subcommand" ]]; then
         words="$command_options request accept decline"

@@ -23,7 +23,12 @@ struct OrderBody {
   std::string request_id;
   double quantity = 0;
   std::optional<double> limit_price;
+  std::optional<double> stop_price;
 };
+
+bool needs_stop_price(const std::string& type) {
+  return type == "STOP" || type == "STOP_LIMIT";
+}
 
 std::optional<OrderBody> read_order_body(const HttpRequest& request) {
   const auto body = json_object_body(request);
@@ -57,6 +62,12 @@ std::optional<OrderBody> read_order_body(const HttpRequest& request) {
   if (const auto limit = body->find("limitPrice"); limit != body->end() && limit->is_number()) {
     order.limit_price = limit->get<double>();
   }
+  if (const auto stop = body->find("stopPrice"); stop != body->end()) {
+    if (!stop->is_number()) {
+      return std::nullopt;
+    }
+    order.stop_price = stop->get<double>();
+  }
   return order;
 }
 
@@ -64,6 +75,13 @@ HttpReply bad_order() {
   return error_reply(400, "BAD_REQUEST",
                      "order with accountId, legs[0].symbol, quantity, "
                      "orderSide, orderType and timeInForce expected");
+}
+
+// A stop order without its trigger is refused, as the platform cannot
+// execute it as meant.
+HttpReply missing_stop_price(const OrderBody& order) {
+  return error_reply(400, "BAD_REQUEST",
+                     fmt::format("stopPrice expected for {} orders", order.type));
 }
 
 HttpReply unknown_account(const std::string& id) {
@@ -108,6 +126,9 @@ HttpReply Platform::order_precheck(const HttpRequest& request) {
   if (!order) {
     return bad_order();
   }
+  if (needs_stop_price(order->type) && !order->stop_price) {
+    return missing_stop_price(*order);
+  }
   const ScenarioAccount* target = account(order->account_id);
   if (!target) {
     return unknown_account(order->account_id);
@@ -131,6 +152,9 @@ HttpReply Platform::place_order(const HttpRequest& request, const std::string& s
   const auto order = read_order_body(request);
   if (!order) {
     return bad_order();
+  }
+  if (needs_stop_price(order->type) && !order->stop_price) {
+    return missing_stop_price(*order);
   }
   ScenarioAccount* target = account(order->account_id);
   if (!target) {
@@ -173,6 +197,12 @@ HttpReply Platform::place_order(const HttpRequest& request, const std::string& s
   if (order->limit_price) {
     placed["limitPrice"] = *order->limit_price;
     placed["legs"][0]["price"] = *order->limit_price;
+  }
+  if (order->stop_price) {
+    placed["stopPrice"] = *order->stop_price;
+    if (!order->limit_price) {
+      placed["legs"][0]["price"] = *order->stop_price;  // a stop order's one price
+    }
   }
   if (!rejected && scenario_.after_trading_reply == TradingFollowUp::Fill) {
     const double price = order->limit_price.value_or(market_price(order->symbol));

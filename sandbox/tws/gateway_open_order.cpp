@@ -35,7 +35,7 @@ void add_order_basics(::tws::FieldWriter& fields, int server_version, const Gate
       .add(order.limit_price.value_or(kUnset))
       .add(order.aux_price.value_or(kUnset))
       .add(order.tif)
-      .add_empty()  // OCA group
+      .add(order.oca_group)
       .add(order.account)
       .add_empty()  // open/close
       .add(0)       // origin: customer
@@ -73,10 +73,10 @@ void add_order_basics(::tws::FieldWriter& fields, int server_version, const Gate
       .add(false)      // sweep to fill
       .add(false)      // all or none
       .add(kUnsetInt)  // minimum quantity
-      .add(0)          // OCA type
-      .add(false)      // e-trade only
-      .add(false)      // firm quote only
-      .add(kUnset)     // NBBO price cap
+      .add(order.oca_type)
+      .add(false)   // e-trade only
+      .add(false)   // firm quote only
+      .add(kUnset)  // NBBO price cap
       .add(order.parent_id)
       .add(0);  // trigger method
 }
@@ -104,9 +104,8 @@ void add_volatility_section(::tws::FieldWriter& fields, const GatewayOrder& orde
 }
 
 void add_routing_sections(::tws::FieldWriter& fields, const GatewayOrder& order) {
-  fields
-      .add(kUnset)     // trail stop price
-      .add(kUnset)     // trailing percent
+  fields.add(order.trail_stop_price.value_or(kUnset))
+      .add(order.trailing_percent.value_or(kUnset))
       .add(kUnset)     // basis points
       .add(kUnsetInt)  // basis points type
       .add_empty()     // combo legs description

@@ -60,11 +60,12 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   order.limit_price = r.read_double_max();
   order.aux_price = r.read_double_max();
   order.tif = r.read_string();
-  r.skip(1);  // OCA group
+  order.oca_group = r.read_string();
   order.account = r.read_string();
   r.skip(3);  // open/close, origin, order reference
   order.transmit = r.read_bool();
-  r.skip(7);  // parent id, block, sweep, display size, trigger method, outside RTH, hidden
+  order.parent_id = r.read_int();
+  r.skip(6);  // block, sweep, display size, trigger method, outside RTH, hidden
   if (c.sec_type == "BAG") {
     const int legs = r.read_int();
     r.skip(static_cast<std::size_t>(std::max(legs, 0)) * 8);
@@ -76,15 +77,18 @@ Result<PlacedOrder> read_place_order(std::string_view payload, int server_versio
   if (server_version < version::kFaProfileDesupport) {
     r.skip(1);  // FA profile
   }
-  r.skip(4);   // model code, short sale slot, designated location, exempt code
-  r.skip(16);  // OCA type through stock range upper, override percentage constraints
+  r.skip(4);  // model code, short sale slot, designated location, exempt code
+  order.oca_type = r.read_int();
+  r.skip(15);  // rule 80A through stock range upper, override percentage constraints
   r.skip(2);   // volatility, volatility type
   const std::string delta_neutral_type = r.read_string();
   r.skip(1);  // delta-neutral aux price
   if (!delta_neutral_type.empty()) {
     r.skip(8);
   }
-  r.skip(4);  // continuous update, reference price type, trail stop price, trailing percent
+  r.skip(2);  // continuous update, reference price type
+  order.trail_stop_price = r.read_double_max();
+  order.trailing_percent = r.read_double_max();
   r.skip(2);  // scale initial and subsequent level sizes
   const std::optional<double> scale_increment = r.read_double_max();
   if (scale_increment && *scale_increment > 0) {

@@ -23,8 +23,13 @@ struct PlacedOrder {
   std::optional<double> limit_price;
   std::optional<double> aux_price;
   std::string tif;
+  std::string oca_group;
   std::string account;
   bool transmit = false;
+  int parent_id = 0;
+  int oca_type = 0;
+  std::optional<double> trail_stop_price;
+  std::optional<double> trailing_percent;
   bool what_if = false;
 };
 

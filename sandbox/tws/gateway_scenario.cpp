@@ -127,11 +127,12 @@ GatewayOrder read_order_fields(const json& object) {
   read_value(object, "last_fill_price", order.last_fill_price);
   read_value(object, "delta_neutral_order_type", order.delta_neutral_order_type);
   read_value(object, "status_first", order.status_first);
+  read_value(object, "cancel_refusal", order.cancel_refusal);
   return order;
 }
 
 GatewayOrder read_order(const json& object) {
-  require_keys(object, "an open order", order_keys({}));
+  require_keys(object, "an open order", order_keys({"cancel_refusal"}));
   return read_order_fields(object);
 }
 
@@ -232,7 +233,7 @@ GatewayListedContract read_listed_contract(const json& object) {
       object, "a contract",
       with_contract_keys({"primary_exchange", "description", "long_name", "multiplier", "min_tick",
                           "time_zone", "trading_hours", "liquid_hours", "derivative_sec_types",
-                          "last_price", "fill_quantity", "reject_reason"}));
+                          "last_price", "fill_quantity", "reject_reason", "price_path"}));
   GatewayListedContract listed;
   listed.contract = read_contract(object);
   if (!object.contains("exchange")) {
@@ -250,6 +251,7 @@ GatewayListedContract read_listed_contract(const json& object) {
   read_optional(object, "last_price", listed.last_price);
   read_optional(object, "fill_quantity", listed.fill_quantity);
   read_value(object, "reject_reason", listed.reject_reason);
+  read_value(object, "price_path", listed.price_path);
   return listed;
 }
 

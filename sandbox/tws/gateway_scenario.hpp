@@ -85,6 +85,10 @@ struct GatewayListedContract {
   std::optional<double> fill_quantity;
   // Not empty: every order for the symbol is rejected (error 201) with it.
   std::string reject_reason;
+  // The prices the market then moves through, one after the other, once a
+  // connection's first order in the symbol is placed: stops trigger on
+  // them, limits fill at them, trailing stops follow them.
+  std::vector<double> price_path;
 };
 
 struct GatewayOrder {
@@ -101,6 +105,18 @@ struct GatewayOrder {
   int client_id = 0;
   int perm_id = 0;
   int parent_id = 0;
+  // Orders of one group cancel each other: a fill of one cancels the rest.
+  std::string oca_group;
+  int oca_type = 0;
+  // A trailing stop's current stop price and its distance in percent (its
+  // distance as an amount is aux_price).
+  std::optional<double> trail_stop_price;
+  std::optional<double> trailing_percent;
+  // Sent with transmit off: TWS holds it until an order of its bracket is
+  // transmitted.
+  bool held = false;
+  // Not empty: a cancel of the order is refused with error 161 and this text.
+  std::string cancel_refusal;
   std::string order_ref;
   double filled = 0;
   std::optional<double> remaining;  // total quantity less filled when absent

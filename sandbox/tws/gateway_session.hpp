@@ -52,7 +52,24 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
                       const std::string& payload);
 
   void place_order(const std::string& payload);
-  void fill(GatewayOrder& order, const GatewayListedContract& listed);
+  // A placement under the id of a working order changes it, as TWS does.
+  void modify(GatewayOrder& working, const GatewayOrder& changed);
+  // PreSubmitted, then Submitted unless it waits for its parent to fill.
+  void acknowledge(GatewayOrder& order);
+  bool waits_for_parent(const GatewayOrder& order);
+  // Fills what the symbol's current price reaches, then what those fills
+  // set working (a bracket's exits), until nothing more changes; a fill
+  // cancels the rest of its OCA group.
+  void work_orders(const std::string& symbol);
+  // Moves the market through the symbol's price path once per connection.
+  void walk_price_path(const std::string& symbol);
+  // Whether the order executes at `market`; a trailing stop's stop follows
+  // the market on the way.
+  bool reaches(GatewayOrder& order, double market);
+  void fill(GatewayOrder& order, const GatewayListedContract& listed, double market);
+  // Cancelled with its status and notice 202, and its children with it.
+  void cancel_working(GatewayOrder& order);
+  std::optional<double> current_price(const std::string& symbol);
   void cancel_order(const std::string& payload);
   void send_contract_details(const std::vector<std::string>& fields);
   void send_matching_symbols(const std::vector<std::string>& fields);
@@ -130,6 +147,10 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   // Orders placed on this connection, and scenario orders it changed.
   std::map<int, GatewayOrder> orders_;
   int fills_ = 0;
+  // Where the market of each symbol stands for this connection, and the
+  // symbols whose price path it has walked.
+  std::map<std::string, double> prices_;
+  std::set<std::string> walked_;
   // What reqMarketDataType asked for: 1 live until a client asks otherwise.
   int market_data_type_ = 1;
   struct Ticker {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "text/case_mapping.hpp"
 #include "tws/gateway_fields.hpp"
@@ -18,16 +19,14 @@ namespace quorvane::sandbox::tws {
 namespace {
 
 constexpr int kDuplicateOrderId = 103;
+constexpr int kModifyOfFilledOrder = 104;
+constexpr int kCancelNotCancellable = 161;
 constexpr int kNoSecurityDefinition = 200;
 constexpr int kOrderRejected = 201;
 constexpr int kOrderCancelled = 202;
 constexpr int kErrorReadingRequest = 320;
 constexpr int kCancelOfUnknownOrder = 10147;
 constexpr int kCancelOfFinishedOrder = 10148;
-
-std::string current_execution_time() {
-  return fmt::format("{:%Y%m%d  %H:%M:%S}", fmt::gmtime(std::time(nullptr)));
-}
 
 }  // namespace
 
@@ -78,6 +77,11 @@ void GatewaySession::place_order(const std::string& payload) {
   order.limit_price = placed->limit_price;
   order.aux_price = placed->aux_price;
   order.tif = placed->tif;
+  order.parent_id = placed->parent_id;
+  order.oca_group = placed->oca_group;
+  order.oca_type = placed->oca_type;
+  order.trail_stop_price = placed->trail_stop_price;
+  order.trailing_percent = placed->trailing_percent;
   order.client_id = client_id_.value_or(0);
   order.perm_id = 1900000000 + id;
   if (placed->what_if) {
@@ -88,8 +92,15 @@ void GatewaySession::place_order(const std::string& payload) {
     send(open_order_message(server_version_, order));
     return;
   }
-  if (known_order(id) != nullptr) {
-    send(error_message(server_version_, id, kDuplicateOrderId, "Duplicate order id"));
+  if (GatewayOrder* working = known_order(id)) {
+    if (is_working(*working)) {
+      modify(*working, order);
+    } else if (working->status == "Filled") {
+      send(
+          error_message(server_version_, id, kModifyOfFilledOrder, "Cannot modify a filled order"));
+    } else {
+      send(error_message(server_version_, id, kDuplicateOrderId, "Duplicate order id"));
+    }
     return;
   }
   const GatewayListedContract* listed = listed_contract(order.contract.symbol);
@@ -106,50 +117,46 @@ void GatewaySession::place_order(const std::string& payload) {
     orders_[id] = order;
     return;
   }
+  if (!placed->transmit) {
+    order.held = true;
+    order.status = "PendingSubmit";
+    orders_[id] = order;
+    return;
+  }
+  // Transmitting a bracket's last order releases the orders TWS held for it.
+  const int bracket = order.parent_id != 0 ? order.parent_id : id;
+  orders_[id] = order;
+  for (auto& [held_id, held] : orders_) {
+    if (held.held && (held_id == bracket || held.parent_id == bracket)) {
+      held.held = false;
+      acknowledge(held);
+    }
+  }
+  acknowledge(orders_[id]);
+  work_orders(order.contract.symbol);
+  walk_price_path(order.contract.symbol);
+}
+
+void GatewaySession::modify(GatewayOrder& working, const GatewayOrder& changed) {
+  working.quantity = changed.quantity;
+  working.limit_price = changed.limit_price;
+  working.aux_price = changed.aux_price;
+  working.trail_stop_price = changed.trail_stop_price;
+  working.trailing_percent = changed.trailing_percent;
+  working.tif = changed.tif;
+  send(open_order_message(server_version_, working));
+  send(order_status_message(working));
+  work_orders(working.contract.symbol);
+}
+
+void GatewaySession::acknowledge(GatewayOrder& order) {
   order.status = "PreSubmitted";
   send(open_order_message(server_version_, order));
   send(order_status_message(order));
-  order.status = "Submitted";
-  send(order_status_message(order));
-  GatewayOrder& kept = orders_[id] = order;
-  if (listed != nullptr) {
-    fill(kept, *listed);
-  }
-}
-
-void GatewaySession::fill(GatewayOrder& order, const GatewayListedContract& listed) {
-  if (!listed.last_price) {
-    return;
-  }
-  const double market = *listed.last_price;
-  const bool buy = order.action == "BUY";
-  const bool marketable = order.order_type == "MKT" ||
-                          (order.order_type == "LMT" && order.limit_price &&
-                           (buy ? *order.limit_price >= market : *order.limit_price <= market));
-  if (!marketable) {
-    return;
-  }
-  const double shares = std::min(order.quantity, listed.fill_quantity.value_or(order.quantity));
-  GatewayFill fill;
-  fill.exec_id = fmt::format("0000e1a7.{:08x}.01.01", ++fills_);
-  fill.time = current_execution_time();
-  fill.shares = shares;
-  fill.price = market;
-  fill.cumulative = shares;
-  fill.average_price = market;
-  send(execution_message(server_version_, order, fill));
-  send(commission_report_message(fill.exec_id, shared_->scenario.commission_per_fill,
-                                 order.contract.currency));
-  order.filled = shares;
-  order.average_fill_price = market;
-  order.last_fill_price = market;
-  if (shares < order.quantity) {
+  if (!waits_for_parent(order)) {
+    order.status = "Submitted";
     send(order_status_message(order));
-    return;
   }
-  order.status = "Filled";
-  send(open_order_message(server_version_, order));
-  send(order_status_message(order));
 }
 
 void GatewaySession::cancel_order(const std::string& payload) {
@@ -175,9 +182,35 @@ void GatewaySession::cancel_order(const std::string& payload) {
                     order->status)));
     return;
   }
-  order->status = "Cancelled";
-  send(order_status_message(*order));
-  send(error_message(server_version_, id, kOrderCancelled, "Order Canceled - reason:"));
+  if (!order->cancel_refusal.empty()) {
+    send(error_message(server_version_, id, kCancelNotCancellable, order->cancel_refusal));
+    return;
+  }
+  cancel_working(*order);
+}
+
+void GatewaySession::cancel_working(GatewayOrder& order) {
+  order.status = "Cancelled";
+  send(order_status_message(order));
+  send(error_message(server_version_, order.order_id, kOrderCancelled, "Order Canceled - reason:"));
+  // Its children, whether placed on this connection or in the scenario.
+  std::set<int> children;
+  for (const auto& [id, child] : orders_) {
+    if (child.parent_id == order.order_id) {
+      children.insert(id);
+    }
+  }
+  for (const GatewayOrder& child : shared_->scenario.open_orders) {
+    if (child.parent_id == order.order_id) {
+      children.insert(child.order_id);
+    }
+  }
+  for (const int id : children) {
+    GatewayOrder* child = known_order(id);
+    if (child != nullptr && is_working(*child)) {
+      cancel_working(*child);
+    }
+  }
 }
 
 void GatewaySession::send_contract_details(const std::vector<std::string>& fields) {

@@ -183,6 +183,10 @@ class HistoryBroker final : public Broker {
   void disconnect() override {}
   Result<OrderReceipt> submit_order(const OrderTicket&) override { return unused(); }
   Result<OrderPreview> preview_order(const OrderTicket&) override { return unused(); }
+  Result<void> check_ticket(const OrderTicket&) const override { return unused(); }
+  Result<OrderReceipt> modify_order(const std::string&, const OrderChange&) override {
+    return unused();
+  }
   std::optional<std::string> order_refusal(const std::string&) const override {
     return std::nullopt;
   }

@@ -440,6 +440,146 @@ TEST(OrderCliTest, KilledWhileWaitingLeavesTheSendingLine) {
   EXPECT_EQ(journal_outcomes(result.journal), std::vector<std::string>{"sending"});
 }
 
+TEST(OrderCliTest, StopOrdersCarryTheirStopPriceAndBracketsAndChangesAreRefusedUnsent) {
+  const auto stop = run(platform(), "sell", {"AAPL", "10", "--stop", "180", "--yes"});
+  ASSERT_TRUE(stop.sandbox);
+  EXPECT_EQ(stop.cli.exit_status, 0) << stop.cli.err;
+  EXPECT_TRUE(stop.error_has("Sell 10 AAPL stop 180.00, DAY, account DXP-1001 (Paper)"))
+      << stop.cli.err;
+  EXPECT_EQ(stop.cli.out, "Order 700001 WORKING\n");
+  const auto placed = stop.requests_to("/api/orders/single");
+  ASSERT_EQ(placed.size(), 1u);
+  const json body = json::parse(placed[0].at("body").get<std::string>());
+  EXPECT_EQ(body.at("orderType"), "STOP");
+  EXPECT_EQ(body.at("stopPrice"), 180.0);
+  EXPECT_FALSE(body.contains("limitPrice"));
+
+  const struct {
+    const char* command;
+    std::vector<std::string> arguments;
+    std::string error;
+  } refused[] = {
+      {"buy",
+       {"AAPL", "10", "--take-profit", "200", "--stop-loss", "180", "--yes"},
+       "Order not sent: config error: Take-profit and stop-loss orders are not offered on "
+       "DXtrade: place the exit orders separately once the entry has filled"},
+      {"sell",
+       {"AAPL", "10", "--trail", "2", "--yes"},
+       "Order not sent: config error: Trailing stop orders are not offered on DXtrade"},
+      {"modify",
+       {"501001", "--limit", "241", "--yes"},
+       "Order 501001 not changed: config error: Changing an order is not offered on DXtrade: "
+       "cancel it and place a new one"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.command);
+    const auto result = run(platform(), c.command, c.arguments);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, 1) << result.cli.err;
+    EXPECT_TRUE(result.error_has(c.error)) << result.cli.err;
+    EXPECT_EQ(result.cli.out, "");
+    EXPECT_TRUE(result.requests_to("/api/orders/single").empty());
+    EXPECT_TRUE(result.requests_to("/api/prospectiveMetrics/orders/single").empty());
+    EXPECT_TRUE(result.requests_to("/api/orders/cancel").empty());
+    EXPECT_TRUE(result.journal.empty());
+  }
+}
+
+TEST(OrderCliTest, CancelAllCancelsEveryWorkingOrderAndFollowsEachToItsEnd) {
+  const auto result = run(platform(), "cancel", {"--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Cancel 2 working orders, account DXP-1001 (Paper):\n"
+                       "  501001  BUY 10 TSLA LIMIT 240.50\n"
+                       "  501002  SELL 50 AAPL STOP"))
+      << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 501001 cancelled (confirmed)\n"
+            "Order 501002 cancelled (confirmed)\n");
+  const auto cancels = result.requests_to("/api/orders/cancel");
+  ASSERT_EQ(cancels.size(), 2u);
+  EXPECT_EQ(cancels[1].at("query"), "accountId=DXP-1001&orderChainId=501002");
+  EXPECT_EQ(journal_outcomes(result.journal),
+            (std::vector<std::string>{"sending", "sending", "cancelled", "cancelled"}));
+}
+
+TEST(OrderCliTest, CancelAllThatThePlatformNeverConfirmsEndsWithTheOutcomeUnknown) {
+  const auto result = run(platform_after_trading("nothing"), "cancel",
+                          {"--all", "--symbol", "tsla", "--yes", "--wait", "1"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 3) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 501001 cancel requested; not confirmed within 1 s: check `quorvane-cli "
+            "orders`.\n");
+  EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "unknown"}));
+}
+
+// The long and the short closed by their codes once the stop order in the
+// long's symbol is cancelled; the TSLA order has no position and stays.
+TEST(OrderCliTest, CloseAllCancelsTheSymbolsWorkingOrdersThenClosesEachPosition) {
+  const auto result = run(platform(), "close", {"--all", "--yes", "--json"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Close 2 positions, account DXP-1001 (Paper):\n"
+                       "  AAPL long 100 (position AAPL-L1)\n"
+                       "  MSFT short 20 (position MSFT-S1)\n"
+                       "First cancel 1 working order, account DXP-1001 (Paper):\n"
+                       "  501002  SELL 50 AAPL STOP"))
+      << result.cli.err;
+  const json document = json::parse(result.cli.out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << result.cli.out;
+  EXPECT_EQ(document.at("outcome"), "done");
+  EXPECT_EQ(document.at("confirmed"), 3);
+  std::vector<std::string> outcomes;
+  for (const json& step : document.at("results")) {
+    outcomes.push_back(step.at("id").get<std::string>() + " " +
+                       step.at("outcome").get<std::string>());
+  }
+  std::sort(outcomes.begin() + 1, outcomes.end());
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"501002 cancelled", "AAPL-L1 closed", "MSFT-S1 closed"}));
+  EXPECT_EQ(result.requests_to("/api/orders/cancel").size(), 1u);
+  EXPECT_EQ(result.requests_to("/api/positions/close").size(), 2u);
+  EXPECT_EQ(journal_outcomes(result.journal).size(), 6u);
+}
+
+TEST(OrderCliTest, LongTablesShowTheIdsToActOnAndWorkingLeavesFinalOrdersOut) {
+  const json scenario = platform([](json& dxtrade) {
+    json filled = dxtrade["accounts"][0]["orders"][0];
+    filled["orderId"] = 501003;
+    filled["orderChainId"] = 501003;
+    filled["status"] = "FILLED";
+    filled["finalStatus"] = true;
+    dxtrade["accounts"][0]["orders"].push_back(filled);
+  });
+  const auto orders = run(scenario, "orders", {"--long", "--working"});
+  ASSERT_TRUE(orders.sandbox);
+  EXPECT_EQ(orders.cli.exit_status, 0) << orders.cli.err;
+  EXPECT_EQ(orders.cli.out,
+            "Order ID  Chain ID  Symbol  Side  Type   Qty   Filled  Limit   Stop    TIF  Status   "
+            "Created\n" +
+                std::string(105, '-') +
+                "\n"
+                "501001    501001    TSLA    BUY   LIMIT  10.0  0.0     240.50  -       GTC  "
+                "WORKING  2025-12-12T15:30:00Z\n"
+                "501002    501002    AAPL    SELL  STOP   50.0  0.0     -       180.00  DAY  "
+                "WORKING  2025-12-12T16:00:00Z\n");
+  const auto all = run(scenario, "orders", {});
+  ASSERT_TRUE(all.sandbox);
+  EXPECT_NE(all.cli.out.find("WORKING"), std::string::npos);
+  EXPECT_EQ(std::count(all.cli.out.begin(), all.cli.out.end(), '\n'), 5);
+
+  const auto positions = run(platform(), "positions", {"--long"});
+  ASSERT_TRUE(positions.sandbox);
+  EXPECT_EQ(positions.cli.out,
+            "Code     Symbol  Qty    Cost      Cost Basis\n"
+            "--------------------------------------------\n"
+            "AAPL-L1  AAPL    100.0  18950.00  189.50\n"
+            "MSFT-S1  MSFT    -20.0  -8420.00  421.00\n");
+}
+
 // On a terminal: the progress line shows while an order request is out that
 // the platform never answers, and the lines written meanwhile go above it.
 TEST(OrderCliTest, ProgressLineShowsWhileTheOrderRequestIsOut) {
@@ -529,6 +669,34 @@ TEST(OrderCliTest, InterruptWhileCancelOrCloseWaitsTellsTheUnknownOutcome) {
     EXPECT_EQ(result.cli.out, c.out) << result.cli.err;
     EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "unknown"}));
   }
+}
+
+// Ctrl-C during cancel --all: what was sent is told and journalled as
+// unknown, and nothing more is sent.
+TEST(OrderCliTest, InterruptDuringCancelAllSendsNothingMore) {
+  RunSettings settings;
+  settings.limit = 20s;
+  settings.signal_after_sending = SIGINT;
+  const auto result = run(platform_after_trading("nothing"), "cancel",
+                          {"--all", "--yes", "--wait", "60"}, settings);
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_FALSE(result.cli.timed_out);
+  EXPECT_EQ(result.cli.exit_status, 130) << result.cli.err;
+  const std::size_t sent = result.requests_to("/api/orders/cancel").size();
+  ASSERT_GE(sent, 1u);
+  ASSERT_LE(sent, 2u);
+  EXPECT_EQ(result.cli.out.rfind("Interrupted (SIGINT): the cancel of order 501001 was sent; "
+                                 "outcome unknown — check `orders`.\n",
+                                 0),
+            0u)
+      << result.cli.out;
+  const std::vector<std::string> outcomes = journal_outcomes(result.journal);
+  const auto count = [&](const char* outcome) {
+    return static_cast<std::size_t>(std::count(outcomes.begin(), outcomes.end(), outcome));
+  };
+  EXPECT_EQ(count("sending"), sent);
+  EXPECT_EQ(count("unknown"), sent);
+  EXPECT_EQ(count("refused"), 2 - sent);
 }
 
 }  // namespace

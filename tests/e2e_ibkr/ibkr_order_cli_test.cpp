@@ -234,5 +234,256 @@ TEST(IbkrOrderCliTest, CancelSaysWhetherTwsConfirmed) {
   }
 }
 
+// The order type and prices each option combination sends, and the summary
+// line that names them.
+TEST(IbkrOrderCliTest, StopStopLimitAndTrailingStopOrdersAsTwsReadsThem) {
+  const struct {
+    std::vector<std::string> command;
+    std::string summary;
+    std::vector<std::string> type_limit_aux;  // placeOrder fields 18 to 20
+  } cases[] = {
+      {{"sell", "AAPL", "10", "--stop", "185"},
+       "Sell 10 AAPL stop 185.00, DAY, account DU111 (Paper)",
+       {"STP", "", "185"}},
+      {{"buy", "AAPL", "10", "--stop", "195", "--limit", "195.5", "--tif", "GTC"},
+       "Buy 10 AAPL stop 195.00 limit 195.50, GTC, account DU111 (Paper)",
+       {"STP LMT", "195.5", "195"}},
+      {{"sell", "AAPL", "10", "--trail", "2.5"},
+       "Sell 10 AAPL trailing stop 2.50 behind the market, DAY, account DU111 (Paper)",
+       {"TRAIL", "", "2.5"}},
+      {{"sell", "AAPL", "10", "--trail-percent", "1.5", "--stop", "186"},
+       "Sell 10 AAPL trailing stop 1.5% behind the market, first stop 186.00, DAY, account DU111 "
+       "(Paper)",
+       {"TRAIL", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    std::vector<std::string> command = c.command;
+    command.push_back("--yes");
+    const auto result = run(gateway(), command);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+    EXPECT_TRUE(result.error_has(c.summary)) << result.cli.err;
+    EXPECT_EQ(result.cli.out, "Order 100 WORKING\n");
+    const auto placed = result.requests("place_order");
+    ASSERT_EQ(placed.size(), 1u);
+    const json& fields = placed[0].at("fields");
+    EXPECT_EQ((std::vector<std::string>{fields[18], fields[19], fields[20]}), c.type_limit_aux);
+    EXPECT_EQ(journal_outcomes(result.journal), (std::vector<std::string>{"sending", "working"}));
+  }
+}
+
+// The entry fills at 190; the market then rises to 196, the take-profit
+// fills and TWS's OCA group cancels the stop-loss.
+TEST(IbkrOrderCliTest, BracketPlacesTheEntryWithBothExitsAttached) {
+  const json tws = gateway([](json& tws) { tws["contracts"][0]["price_path"] = {196.0}; });
+  const auto result =
+      run(tws, {"buy", "AAPL", "10", "--take-profit", "195", "--stop-loss", "185", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(result.error_has(
+      "Buy 10 AAPL at market, take-profit 195.00, stop-loss 185.00, DAY, account DU111 (Paper)"))
+      << result.cli.err;
+  EXPECT_EQ(result.cli.out, "Order 100 FILLED 10 @ 190.00; exit orders 101, 102\n");
+  ASSERT_EQ(result.requests("place_order").size(), 3u);
+  ASSERT_EQ(result.journal.size(), 2u);
+  EXPECT_EQ(result.journal.back().at("parameters").at("take_profit"), 195.0);
+  EXPECT_EQ(result.journal.back().at("parameters").at("stop_loss"), 185.0);
+}
+
+TEST(IbkrOrderCliTest, ModifyShowsOldAndNewAndTheChangedOrder) {
+  const json tws = gateway([](json& tws) {
+    tws["open_orders"].push_back(json::parse(R"json(
+      {"order_id": 9, "account": "DU111", "con_id": 265598, "symbol": "AAPL", "action": "SELL",
+       "quantity": 5, "order_type": "LMT", "limit_price": 200.0, "status": "Filled",
+       "filled": 5})json"));
+  });
+  const auto changed = run(tws, {"modify", "7", "--quantity", "12", "--limit", "166", "--yes"});
+  ASSERT_TRUE(changed.sandbox);
+  EXPECT_EQ(changed.cli.exit_status, 0) << changed.cli.err;
+  EXPECT_TRUE(
+      changed.error_has("Modify order 7 (BUY 10 AAPL LIMIT 165.00): quantity 10 → 12, "
+                        "limit 165.00 → 166.00, account DU111 (Paper)"))
+      << changed.cli.err;
+  EXPECT_EQ(changed.cli.out, "Order 7 WORKING: BUY 12 AAPL LIMIT 166.00\n");
+  ASSERT_EQ(changed.requests("place_order").size(), 1u);
+  EXPECT_EQ(changed.requests("place_order")[0].at("fields")[1], "7");
+  EXPECT_EQ(journal_outcomes(changed.journal), (std::vector<std::string>{"sending", "modified"}));
+  EXPECT_EQ(changed.journal.back().at("parameters"),
+            json({{"order_id", "7"}, {"quantity", 12.0}, {"limit_price", 166.0}}));
+
+  const auto filled = run(tws, {"modify", "9", "--limit", "201", "--yes"});
+  ASSERT_TRUE(filled.sandbox);
+  EXPECT_EQ(filled.cli.exit_status, 1) << filled.cli.err;
+  EXPECT_TRUE(
+      filled.error_has("Order 9 not changed: config error: Order 9 is FILLED: nothing to change"))
+      << filled.cli.err;
+  EXPECT_TRUE(filled.requests("place_order").empty());
+  EXPECT_EQ(journal_outcomes(filled.journal), (std::vector<std::string>{"sending", "refused"}));
+}
+
+json working_orders(json tws) {
+  for (const auto& [id, symbol, refusal] :
+       {std::tuple{11, "MSFT", ""}, std::tuple{12, "AAPL", "Order is locked by the desk"}}) {
+    json order = {{"order_id", id},       {"account", "DU111"},   {"symbol", symbol},
+                  {"action", "SELL"},     {"quantity", 1},        {"order_type", "LMT"},
+                  {"limit_price", 500.0}, {"status", "Submitted"}};
+    if (*refusal != '\0') {
+      order["cancel_refusal"] = refusal;
+    }
+    tws["open_orders"].push_back(order);
+  }
+  return tws;
+}
+
+TEST(IbkrOrderCliTest, CancelAllListsConfirmsOnceAndPrintsEachOutcome) {
+  const auto result = run(working_orders(gateway()), {"cancel", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 1) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Cancel 3 working orders, account DU111 (Paper):\n"
+                       "  7  BUY 10 AAPL LIMIT 165.00\n"
+                       "  11  SELL 1 MSFT LIMIT 500.00\n"
+                       "  12  SELL 1 AAPL LIMIT 500.00"))
+      << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 7 cancelled (confirmed)\n"
+            "Order 11 cancelled (confirmed)\n"
+            "Order 12 not cancelled: config error: Failed to cancel order: Order is locked by the "
+            "desk\n");
+  EXPECT_EQ(result.requests("cancel_order").size(), 3u);
+  EXPECT_EQ(journal_outcomes(result.journal),
+            (std::vector<std::string>{"sending", "cancelled", "sending", "cancelled", "sending",
+                                      "refused"}));
+
+  const auto one_symbol =
+      run(working_orders(gateway()), {"cancel", "--all", "--symbol", "msft", "--yes", "--json"});
+  ASSERT_TRUE(one_symbol.sandbox);
+  EXPECT_EQ(one_symbol.cli.exit_status, 0) << one_symbol.cli.err;
+  const json document = json::parse(one_symbol.cli.out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << one_symbol.cli.out;
+  EXPECT_EQ(document.at("outcome"), "done");
+  ASSERT_EQ(document.at("results").size(), 1u);
+  EXPECT_EQ(document.at("results")[0].at("id"), "11");
+  EXPECT_EQ(one_symbol.requests("cancel_order").size(), 1u);
+}
+
+TEST(IbkrOrderCliTest, CancelAllOnALiveAccountAsksForTheAccountIdOnce) {
+  for (const auto& [typed, sent] : {std::pair{"y\n", false}, std::pair{"U222\n", true}}) {
+    SCOPED_TRACE(typed);
+    const auto result = run(gateway([](json& tws) { tws["open_orders"][0]["account"] = "U222"; }),
+                            {"cancel", "--all"}, "U222", typed);
+    ASSERT_TRUE(result.sandbox);
+    EXPECT_TRUE(result.cli.err.find("Live account U222: type the account id U222 to send: ") !=
+                std::string::npos)
+        << result.cli.err;
+    EXPECT_EQ(result.requests("cancel_order").size(), sent ? 1u : 0u);
+    EXPECT_EQ(result.cli.exit_status, sent ? 0 : 1) << result.cli.err;
+  }
+}
+
+// A long and a short closed by market orders for the other side, after the
+// working order in the long's symbol is cancelled; the order in a symbol
+// without a position stays.
+TEST(IbkrOrderCliTest, CloseAllCancelsTheSymbolsWorkingOrdersThenClosesEachPosition) {
+  const json tws = gateway([](json& tws) {
+    tws["contracts"][1]["last_price"] = 400.0;
+    tws["open_orders"].push_back(json::parse(R"json(
+      {"order_id": 13, "account": "DU111", "symbol": "IBM", "action": "BUY", "quantity": 1,
+       "order_type": "LMT", "limit_price": 100.0, "status": "Submitted"})json"));
+  });
+  const auto result = run(tws, {"close", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_TRUE(
+      result.error_has("Close 2 positions, account DU111 (Paper):\n"
+                       "  AAPL long 100 (sell at market)\n"
+                       "  MSFT short 20 (buy at market)\n"
+                       "First cancel 1 working order, account DU111 (Paper):\n"
+                       "  7  BUY 10 AAPL LIMIT 165.00"))
+      << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 7 cancelled (confirmed)\n"
+            "Position AAPL long 100 closed (order 100 filled)\n"
+            "Position MSFT short 20 closed (order 101 filled)\n");
+  const auto placed = result.requests("place_order");
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ((std::vector<std::string>{placed[0].at("fields")[16], placed[0].at("fields")[17]}),
+            (std::vector<std::string>{"SELL", "100"}));
+  EXPECT_EQ((std::vector<std::string>{placed[1].at("fields")[16], placed[1].at("fields")[17]}),
+            (std::vector<std::string>{"BUY", "20"}));
+  EXPECT_EQ(result.requests("cancel_order").size(), 1u);
+  EXPECT_EQ(
+      journal_outcomes(result.journal),
+      (std::vector<std::string>{"sending", "cancelled", "sending", "sending", "closed", "closed"}));
+}
+
+// TWS's stop price (auxPrice) in the Stop column; no creation time from TWS,
+// and no fill figures before an order's status arrives.
+TEST(IbkrOrderCliTest, OrdersLongShowsTheStopPriceTwsHolds) {
+  const json tws = gateway([](json& tws) {
+    tws["open_orders"].push_back(json::parse(R"json(
+      {"order_id": 14, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "STP", "aux_price": 180.5, "tif": "GTC", "status": "Submitted"})json"));
+  });
+  const auto result = run(tws, {"orders", "--long"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order ID  Chain ID  Symbol  Side  Type   Qty   Filled  Limit   Stop    TIF  Status   "
+            "Created\n" +
+                std::string(92, '-') +
+                "\n"
+                "7         7         AAPL    BUY   LIMIT  10.0  -       165.00  -       DAY  "
+                "WORKING  -\n"
+                "14        14        AAPL    SELL  STOP   10.0  -       -       180.50  GTC  "
+                "WORKING  -\n");
+}
+
+// TWS cancels a bracket's exits with their entry and then refuses their own
+// cancels; the stream shows them cancelled, which is what was asked.
+TEST(IbkrOrderCliTest, CancelAllOfABracketCountsTheExitsTwsCancelledWithTheEntry) {
+  const json tws = gateway([](json& tws) {
+    tws["open_orders"] = json::parse(R"json([
+      {"order_id": 20, "account": "DU111", "symbol": "AAPL", "action": "BUY", "quantity": 10,
+       "order_type": "LMT", "limit_price": 150.0, "status": "Submitted"},
+      {"order_id": 21, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "LMT", "limit_price": 200.0, "status": "PreSubmitted", "parent_id": 20},
+      {"order_id": 22, "account": "DU111", "symbol": "AAPL", "action": "SELL", "quantity": 10,
+       "order_type": "STP", "aux_price": 140.0, "status": "PreSubmitted", "parent_id": 20}
+    ])json");
+  });
+  const auto result = run(tws, {"cancel", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 0) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 20 cancelled (confirmed)\n"
+            "Order 21 cancelled (confirmed)\n"
+            "Order 22 cancelled (confirmed)\n");
+  EXPECT_EQ(result.requests("cancel_order").size(), 3u);
+}
+
+// An order that may still work could open the position again after its
+// close, so a symbol whose cancel was refused is not closed.
+TEST(IbkrOrderCliTest, CloseAllLeavesAPositionWhoseWorkingOrderWasNotCancelled) {
+  const json tws = gateway([](json& tws) {
+    tws["contracts"][1]["last_price"] = 400.0;
+    tws["open_orders"][0]["cancel_refusal"] = "Order is locked by the desk";
+  });
+  const auto result = run(tws, {"close", "--all", "--yes"});
+  ASSERT_TRUE(result.sandbox);
+  EXPECT_EQ(result.cli.exit_status, 1) << result.cli.err;
+  EXPECT_EQ(result.cli.out,
+            "Order 7 not cancelled: config error: Failed to cancel order: Order is locked by the "
+            "desk\n"
+            "Position AAPL long 100 not closed: not sent: the working orders in AAPL were not all "
+            "confirmed cancelled\n"
+            "Position MSFT short 20 closed (order 100 filled)\n");
+  const auto placed = result.requests("place_order");
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].at("fields")[3], "MSFT");
+  EXPECT_TRUE(result.error_has("1 confirmed, 2 refused, 0 not confirmed")) << result.cli.err;
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -71,8 +71,8 @@ TEST(IbkrOrderMappingTest, VocabularyTablesTowardsTws) {
     const char* domain;
     std::optional<std::string> tws;
   } types[] = {
-      {"MARKET", "MKT"},        {"LIMIT", "LMT"},
-      {"STOP", std::nullopt},   {"STOP_LIMIT", std::nullopt},
+      {"MARKET", "MKT"},         {"LIMIT", "LMT"},   {"STOP", "STP"},
+      {"STOP_LIMIT", "STP LMT"}, {"TRAIL", "TRAIL"}, {"TRAILING_STOP", std::nullopt},
       {"market", std::nullopt},
   };
   for (const auto& c : types) {

@@ -35,7 +35,14 @@ json refusing_scenario() {
 
 OrderTicket ticket(const std::string& symbol, const std::string& type,
                    std::optional<double> limit = std::nullopt) {
-  return OrderTicket{symbol, "BUY", type, 5, limit, "DAY", std::nullopt, std::nullopt};
+  OrderTicket made;
+  made.symbol = symbol;
+  made.side = "BUY";
+  made.order_type = type;
+  made.quantity = 5;
+  made.limit_price = limit;
+  made.time_in_force = "DAY";
+  return made;
 }
 
 // The orders of the Orders events for `order_id` until `last` holds for one

@@ -350,6 +350,41 @@ function order(action, totalQuantity, orderType, lmtPrice, tif, account, whatIf)
   };
 }
 
+// The orders of our library's typed tickets (our_requests.cpp), field by
+// field as TWS reads them: a stop's trigger in auxPrice, a trailing stop's
+// amount in auxPrice or its percent in trailingPercent with the first stop
+// in trailStopPrice, and a bracket's exits under the entry's id, in one OCA
+// group, with only the last transmitted.
+function typedOrders(account, ids) {
+  const [stop, stopLimit, trailAmount, trailPercent, entry, takeProfit, stopLoss] = ids;
+  const with_ = (base, extra) => Object.assign(base, extra);
+  const oca = { parentId: entry, ocaGroup: `bracket-${entry}`, ocaType: 1 };
+  return [
+    { symbol: "AAPL", fields: with_(order("SELL", 2, "STP", undefined, "DAY", account, false),
+      { orderId: stop, auxPrice: 150.25 }) },
+    { symbol: "MSFT", fields: with_(order("BUY", 4, "STP LMT", 421, "GTC", account, false),
+      { orderId: stopLimit, auxPrice: 420.5 }) },
+    { symbol: "AAPL", fields: with_(order("SELL", 6, "TRAIL", undefined, "DAY", account, false),
+      { orderId: trailAmount, auxPrice: 1.5 }) },
+    { symbol: "AAPL", fields: with_(order("SELL", 7, "TRAIL", undefined, "GTC", account, false),
+      { orderId: trailPercent, trailingPercent: 2.5, trailStopPrice: 160 }) },
+    { symbol: "AAPL", fields: with_(order("BUY", 10, "LMT", 150, "DAY", account, false),
+      { orderId: entry, transmit: false }) },
+    { symbol: "AAPL", fields: with_(order("SELL", 10, "LMT", 190, "DAY", account, false),
+      { orderId: takeProfit, transmit: false, ...oca }) },
+    { symbol: "AAPL", fields: with_(order("SELL", 10, "STP", undefined, "DAY", account, false),
+      { orderId: stopLoss, auxPrice: 140, ...oca }) },
+  ].filter((item) => item.fields.orderId !== undefined);
+}
+
+// Waits until the gateway has logged `count` compared requests of the client.
+async function waitForRequests(file, clientId, count, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (requestsOfClient(file, clientId).length < count && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 function figure(value) {
   if (value === undefined || value === null || value === "") return undefined;
   const number = Number(value);
@@ -490,11 +525,20 @@ async function compareOrderRequests(ib, options, scenario, check) {
   check.equal("our symbol samples", decoded.symbols, expectedSamples);
 
   const marketErrors = await compareMarketRequests(ib, options, scenario, check, decoded, sent);
+  // Stop, stop-limit, trailing-stop and bracket orders under the ids our
+  // library gave them.
+  const typedIds = idsOf("place_order", 1).slice(3);
+  const typed = typedOrders(account, typedIds);
+  check.equal("typed orders sent by our library", typedIds.length, typed.length);
+  for (const { symbol, fields } of typed) {
+    ib.placeOrder(fields.orderId, stock(symbol), fields);
+  }
+  await waitForRequests(options.requestLog, options.clientId, 6 + MARKET_REQUESTS.length + typed.length, timeout);
 
   // Same inputs, same bytes.
   const theirs = requestsOfClient(options.requestLog, options.clientId);
   const names = ["place_order", "place_order", "place_order", "cancel_order", "contract_details",
-    "matching_symbols", ...MARKET_REQUESTS];
+    "matching_symbols", ...MARKET_REQUESTS, ...typed.map(() => "place_order")];
   check.equal("requests sent by our library", sent.map((r) => r.request), names);
   check.equal("requests sent by @stoqey/ib", theirs.map((r) => r.request), names);
   for (let i = 0; i < Math.min(theirs.length, sent.length); ++i) {

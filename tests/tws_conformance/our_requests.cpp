@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "ibkr/order_mapping.hpp"
+#include "ibkr/ticket_orders.hpp"
 #include "tws/client.hpp"
 
 namespace {
@@ -20,6 +21,38 @@ namespace {
 using nlohmann::json;
 
 using quorvane::ibkr::stock_contract;
+
+quorvane::OrderTicket ticket(const std::string& symbol, const std::string& side, double quantity,
+                             const std::string& type, const std::string& tif) {
+  quorvane::OrderTicket made;
+  made.symbol = symbol;
+  made.side = side;
+  made.quantity = quantity;
+  made.order_type = type;
+  made.time_in_force = tif;
+  return made;
+}
+
+// A stop, a stop-limit, a trailing stop by amount, one by percent with its
+// first stop price, and a limit entry with both exits; none of them is
+// marketable at the scenario's prices.
+std::vector<quorvane::OrderTicket> typed_tickets() {
+  std::vector<quorvane::OrderTicket> tickets;
+  tickets.push_back(ticket("AAPL", "SELL", 2, "STOP", "DAY"));
+  tickets.back().stop_price = 150.25;
+  tickets.push_back(ticket("MSFT", "BUY", 4, "STOP_LIMIT", "GTC"));
+  tickets.back().stop_price = 420.5;
+  tickets.back().limit_price = 421;
+  tickets.push_back(ticket("AAPL", "SELL", 6, "TRAIL", "DAY"));
+  tickets.back().trail_amount = 1.5;
+  tickets.push_back(ticket("AAPL", "SELL", 7, "TRAIL", "GTC"));
+  tickets.back().trail_percent = 2.5;
+  tickets.back().stop_price = 160;
+  tickets.push_back(ticket("AAPL", "BUY", 10, "LIMIT", "DAY"));
+  tickets.back().limit_price = 150;
+  tickets.back().exits = {190.0, 140.0};
+  return tickets;
+}
 
 tws::Order order(const std::string& action, double quantity, const std::string& type,
                  std::optional<double> limit, const std::string& tif, const std::string& account) {
@@ -210,6 +243,27 @@ int main(int argc, char** argv) {
                          {"value", optional_number(update->value)}};
   }
   position_pnl->release();
+
+  // The orders of each ticket as the connector builds and numbers them.
+  for (const quorvane::OrderTicket& typed : typed_tickets()) {
+    auto orders = quorvane::ibkr::orders_for_ticket(typed, account);
+    if (!orders) {
+      std::fprintf(stderr, "ticket: %s\n", orders.error().display().c_str());
+      return 1;
+    }
+    const int first_id = client->next_order_id();
+    for (std::size_t i = 1; i < orders->size(); ++i) {
+      client->next_order_id();
+    }
+    quorvane::ibkr::number_orders(*orders, first_id);
+    for (const tws::Order& typed_order : *orders) {
+      auto placed =
+          client->place_order(typed_order.orderId, stock_contract(typed.symbol), typed_order);
+      if (!placed) {
+        return fail("place", placed.error());
+      }
+    }
+  }
   std::printf("%s\n", out.dump().c_str());
   return 0;
 }

@@ -72,6 +72,9 @@ CancelVerdict verdict_on(const std::string& order_id, const std::optional<Order>
 }  // namespace
 
 int run_cancel(CommandContext& context) {
+  if (context.cli.all) {
+    return run_cancel_all(context);
+  }
   const std::string& order_id = context.cli.target;
   const BrokerState& state = context.connection.state;
   const TradingAccount account = trading_account(context);

@@ -128,6 +128,9 @@ int close_by_code(CommandContext& context, const Position& position) {
 }  // namespace
 
 int run_close(CommandContext& context) {
+  if (context.cli.all) {
+    return run_close_all(context);
+  }
   const std::string& symbol = context.cli.target;
   if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output,
                              "not-sent")) {

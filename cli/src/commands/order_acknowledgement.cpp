@@ -72,10 +72,6 @@ const char* outcome_name(OrderOutcome outcome) {
   return "unknown";
 }
 
-bool is_cancelled_status(const OptionalText& status) {
-  return status == "CANCELED" || status == "CANCELLED" || status == "EXPIRED";
-}
-
 Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& broker,
                                       const OrderReceipt& receipt,
                                       EventFollower::Clock::time_point deadline) {

@@ -5,6 +5,7 @@
 
 #include "broker/broker.hpp"
 #include "commands/event_follower.hpp"
+#include "orders/order_status.hpp"
 
 namespace quorvane {
 
@@ -38,8 +39,5 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
 // passes or the stream ends first.
 std::optional<Order> await_final_status(EventFollower& follower, const std::string& order_id,
                                         EventFollower::Clock::time_point deadline);
-
-// Whether a status ends an order without a fill: cancelled or expired.
-bool is_cancelled_status(const OptionalText& status);
 
 }  // namespace quorvane

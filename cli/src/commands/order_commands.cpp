@@ -11,14 +11,28 @@ namespace quorvane {
 
 namespace {
 
+std::string order_type_of(const OrderArguments& order) {
+  if (order.trail_amount || order.trail_percent) {
+    return "TRAIL";
+  }
+  if (order.stop_price) {
+    return order.limit_price ? "STOP_LIMIT" : "STOP";
+  }
+  return order.limit_price ? "LIMIT" : "MARKET";
+}
+
 OrderTicket ticket_from(const OrderArguments& order, const std::string& side) {
   OrderTicket ticket;
   ticket.symbol = order.symbol;
   ticket.side = side;
-  ticket.order_type = order.limit_price ? "LIMIT" : "MARKET";
+  ticket.order_type = order_type_of(order);
   ticket.quantity = order.quantity;
   ticket.limit_price = order.limit_price;
   ticket.time_in_force = order.time_in_force;
+  ticket.stop_price = order.stop_price;
+  ticket.trail_amount = order.trail_amount;
+  ticket.trail_percent = order.trail_percent;
+  ticket.exits = {order.take_profit, order.stop_loss};
   return ticket;
 }
 
@@ -50,6 +64,13 @@ int preview(CommandContext& context, const OrderTicket& ticket) {
 
 int run_order(CommandContext& context, const std::string& side) {
   const OrderTicket ticket = ticket_from(context.cli.order, side);
+  // What the broker does not offer is said before anything is asked or sent.
+  if (auto offered = context.connection.broker->check_ticket(ticket); !offered) {
+    context.err << terminal_text(order_summary(ticket, trading_account(context))) << '\n';
+    context.output.fail(fmt::format("Order not sent: {}", offered.error().display()), "refused",
+                        {{"request", ticket_json(ticket)}});
+    return kExitFailure;
+  }
   if (context.cli.order.preview) {
     return preview(context, ticket);
   }

@@ -32,16 +32,20 @@ std::optional<double> average_price(const Order& order) {
   return order.averagePrice ? order.averagePrice : leg ? leg->averagePrice : std::nullopt;
 }
 
-std::optional<double> order_quantity(const Order& order) {
-  const OrderLeg* leg = first_leg(order);
-  return order.quantity ? order.quantity : leg ? leg->quantity : std::nullopt;
-}
-
 std::string order_id_text(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   if (acknowledgement.order && acknowledgement.order->orderId) {
     return std::string(*acknowledgement.order->orderId);
   }
   return receipt.order_id.value_or(receipt.request_id.value_or("?"));
+}
+
+// "; exit orders 101, 102" (take-profit, then stop-loss) when the order has
+// exits of its own, so that they can be changed or cancelled by id.
+std::string exit_orders_text(const OrderReceipt& receipt) {
+  if (receipt.exit_order_ids.empty()) {
+    return "";
+  }
+  return fmt::format("; exit orders {}", fmt::join(receipt.exit_order_ids, ", "));
 }
 
 std::string figure_line(const char* name, std::optional<double> before,
@@ -98,13 +102,50 @@ std::string account_text(const TradingAccount& account) {
   return fmt::format("account {} ({})", account.id, account.live ? "Live" : "Paper");
 }
 
+namespace {
+
+// "at market", "limit 187.50", "stop 180.00 limit 179.50", "trailing stop
+// 1.50 behind the market, first stop 178.00".
+std::string price_part(const OrderTicket& ticket) {
+  if (ticket.order_type == "TRAIL") {
+    std::string text =
+        ticket.trail_percent
+            ? fmt::format("trailing stop {}% behind the market", *ticket.trail_percent)
+            : fmt::format("trailing stop {} behind the market",
+                          price_text(ticket.trail_amount.value_or(0)));
+    if (ticket.stop_price) {
+      text += fmt::format(", first stop {}", price_text(*ticket.stop_price));
+    }
+    return text;
+  }
+  std::vector<std::string> parts;
+  if (ticket.stop_price && (ticket.order_type == "STOP" || ticket.order_type == "STOP_LIMIT")) {
+    parts.push_back(fmt::format("stop {}", price_text(*ticket.stop_price)));
+  }
+  if (ticket.limit_price && ticket.order_type != "MARKET" && ticket.order_type != "STOP") {
+    parts.push_back(fmt::format("limit {}", price_text(*ticket.limit_price)));
+  }
+  return parts.empty() ? std::string("at market") : fmt::format("{}", fmt::join(parts, " "));
+}
+
+// ", take-profit 195.00, stop-loss 170.00" for a bracket.
+std::string exits_part(const AttachedExits& exits) {
+  std::string text;
+  if (exits.take_profit) {
+    text += fmt::format(", take-profit {}", price_text(*exits.take_profit));
+  }
+  if (exits.stop_loss) {
+    text += fmt::format(", stop-loss {}", price_text(*exits.stop_loss));
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string order_summary(const OrderTicket& ticket, const TradingAccount& account) {
-  const std::string price = ticket.limit_price
-                                ? fmt::format("limit {}", price_text(*ticket.limit_price))
-                                : std::string("at market");
-  return fmt::format("{} {} {} {}, {}, {}", ticket.side == "SELL" ? "Sell" : "Buy",
-                     quantity_text(ticket.quantity), ticket.symbol, price, ticket.time_in_force,
-                     account_text(account));
+  return fmt::format("{} {} {} {}{}, {}, {}", ticket.side == "SELL" ? "Sell" : "Buy",
+                     quantity_text(ticket.quantity), ticket.symbol, price_part(ticket),
+                     exits_part(ticket.exits), ticket.time_in_force, account_text(account));
 }
 
 std::string order_description(const Order& order) {
@@ -158,7 +199,7 @@ std::string acknowledgement_line(const Acknowledgement& acknowledgement,
   if (acknowledgement.reason) {
     line += ": " + *acknowledgement.reason;
   }
-  return line;
+  return line + exit_orders_text(receipt);
 }
 
 std::string interrupted_order_line(const Acknowledgement& acknowledgement,
@@ -169,7 +210,7 @@ std::string interrupted_order_line(const Acknowledgement& acknowledgement,
 
 json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
   const Order* order = acknowledgement.order ? &*acknowledgement.order : nullptr;
-  return json{
+  json document{
       {"order_id", json_or_null<json>(order && order->orderId ? order->orderId
                                                               : OptionalText(receipt.order_id))},
       {"request_id", json_or_null<json>(receipt.request_id)},
@@ -179,6 +220,10 @@ json acknowledgement_json(const Acknowledgement& acknowledgement, const OrderRec
       {"reason", json_or_null<json>(acknowledgement.reason)},
       {"outcome", outcome_name(acknowledgement.outcome)},
   };
+  if (!receipt.exit_order_ids.empty()) {
+    document["exit_order_ids"] = receipt.exit_order_ids;
+  }
+  return document;
 }
 
 std::string preview_text(const OrderPreview& preview) {
@@ -231,12 +276,23 @@ json preview_json(const OrderPreview& preview) {
 }
 
 json ticket_json(const OrderTicket& ticket) {
-  return json{{"symbol", ticket.symbol},
-              {"side", ticket.side},
-              {"quantity", ticket.quantity},
-              {"type", ticket.order_type},
-              {"limit_price", json_or_null<json>(ticket.limit_price)},
-              {"time_in_force", ticket.time_in_force}};
+  json parameters{{"symbol", ticket.symbol},
+                  {"side", ticket.side},
+                  {"quantity", ticket.quantity},
+                  {"type", ticket.order_type},
+                  {"limit_price", json_or_null<json>(ticket.limit_price)},
+                  {"time_in_force", ticket.time_in_force}};
+  // What only the newer order types carry, where they carry it.
+  for (const auto& [name, value] :
+       {std::pair{"stop_price", ticket.stop_price}, std::pair{"trail_amount", ticket.trail_amount},
+        std::pair{"trail_percent", ticket.trail_percent},
+        std::pair{"take_profit", ticket.exits.take_profit},
+        std::pair{"stop_loss", ticket.exits.stop_loss}}) {
+    if (value) {
+      parameters[name] = *value;
+    }
+  }
+  return parameters;
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
+#include "main/long_reports.hpp"
 #include "main/reports.hpp"
 #include "models/json_or_null.hpp"
 #include "output/record_json_output.hpp"
@@ -56,10 +57,13 @@ int run_positions(CommandContext& context) {
   if (!needed_parts_received(context.connection.state, {AccountPart::Positions}, context.output)) {
     return kExitFailure;
   }
+  const BrokerState& state = context.connection.state;
   if (context.cli.json) {
-    context.output.write_document(context.connection.state.positions);
+    context.output.write_document(state.positions);
+  } else if (context.cli.long_table && !state.positions.empty()) {
+    print_positions_long(state.positions, context.out);
   } else {
-    print_positions(context.connection.state, context.out);
+    print_positions(state, context.out);
   }
   return kExitSuccess;
 }
@@ -68,10 +72,18 @@ int run_orders(CommandContext& context) {
   if (!needed_parts_received(context.connection.state, {AccountPart::Orders}, context.output)) {
     return kExitFailure;
   }
+  const BrokerState& state = context.connection.state;
+  const std::vector<Order> shown =
+      context.cli.working_only ? working_orders(state.orders) : state.orders;
   if (context.cli.json) {
-    context.output.write_document(context.connection.state.orders);
+    context.output.write_document(shown);
+  } else if (shown.empty()) {
+    // As the plain report says it, with or without the options.
+    context.out << "No pending orders.\n";
+  } else if (context.cli.long_table) {
+    print_orders_long(shown, context.out);
   } else {
-    print_orders(context.connection.state, context.out);
+    print_order_table(shown, context.out);
   }
   return kExitSuccess;
 }

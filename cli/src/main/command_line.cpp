@@ -23,7 +23,7 @@ struct CommandInfo {
 };
 
 // Top-level commands; `locate` stands for its three actions, listed apart.
-constexpr std::array<CommandInfo, 15> kCommands = {{
+constexpr std::array<CommandInfo, 16> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
@@ -33,10 +33,13 @@ constexpr std::array<CommandInfo, 15> kCommands = {{
     {Command::Search, "search", "Look up instruments matching a text"},
     {Command::Instrument, "instrument", "Show the details of one instrument"},
     {Command::Quote, "quote", "Show bid, ask and last price of symbols"},
-    {Command::Buy, "buy", "Buy: a market order, or a limit order with --limit"},
-    {Command::Sell, "sell", "Sell: a market order, or a limit order with --limit"},
-    {Command::Cancel, "cancel", "Cancel a working order"},
-    {Command::Close, "close", "Close the position in a symbol"},
+    {Command::Buy, "buy",
+     "Buy: a market order, or a limit, stop, stop-limit or trailing-stop order, with exits"},
+    {Command::Sell, "sell",
+     "Sell: a market order, or a limit, stop, stop-limit or trailing-stop order, with exits"},
+    {Command::Cancel, "cancel", "Cancel a working order, or every one with --all"},
+    {Command::Modify, "modify", "Change a working order (Interactive Brokers)"},
+    {Command::Close, "close", "Close the position in a symbol, or every one with --all"},
     {Command::History, "history", "Show today's orders"},
     {Command::Fills, "fills", "Show today's executions (Interactive Brokers)"},
     {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
@@ -114,6 +117,38 @@ void add_order_options(CLI::App& command, Cli& cli, double& wait_seconds) {
   command.add_option("--tif", cli.order.time_in_force, "Time in force (default DAY)")
       ->type_name("DAY|GTC|IOC|FOK")
       ->transform(CLI::IsMember({"DAY", "GTC", "IOC", "FOK"}, CLI::ignore_case));
+  command
+      .add_option("--stop", cli.order.stop_price,
+                  "Stop price: a stop order, a stop-limit order with --limit; with --trail, "
+                  "the first stop")
+      ->type_name("PRICE")
+      ->check(kOrderFigure);
+  auto* trail = command
+                    .add_option("--trail", cli.order.trail_amount,
+                                "A trailing stop this far from the market (Interactive Brokers)")
+                    ->type_name("AMOUNT")
+                    ->check(kOrderFigure);
+  auto* trail_percent =
+      command
+          .add_option("--trail-percent", cli.order.trail_percent,
+                      "A trailing stop this many percent from the market (Interactive Brokers)")
+          ->type_name("PERCENT")
+          ->check(kOrderFigure)
+          ->excludes(trail);
+  trail->excludes("--limit");
+  trail_percent->excludes("--limit");
+  command
+      .add_option("--take-profit", cli.order.take_profit,
+                  "Attach a limit order at this price that closes the position (Interactive "
+                  "Brokers)")
+      ->type_name("PRICE")
+      ->check(kOrderFigure);
+  command
+      .add_option("--stop-loss", cli.order.stop_loss,
+                  "Attach a stop order at this price that closes the position; one exit cancels "
+                  "the other (Interactive Brokers)")
+      ->type_name("PRICE")
+      ->check(kOrderFigure);
   command.add_flag("--preview", cli.order.preview,
                    "Show what the broker says about the order; send nothing");
   command.add_flag("--yes", cli.yes, "Send without asking");
@@ -130,15 +165,48 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
   add_order_options(*app.get_subcommand("buy"), cli, wait_seconds);
   add_order_options(*app.get_subcommand("sell"), cli, wait_seconds);
   auto& cancel = *app.get_subcommand("cancel");
-  cancel.add_option("ORDER_ID", cli.target, "Order id (DXtrade: its order chain id)")->required();
+  auto* order_id =
+      cancel.add_option("ORDER_ID", cli.target, "Order id (DXtrade: its order chain id)");
+  auto* cancel_all =
+      cancel.add_flag("--all", cli.all, "Every working order of the account")->excludes(order_id);
+  cancel.add_option("--symbol", cli.only_symbol, "With --all: the orders in this symbol only")
+      ->type_name("SYMBOL")
+      ->needs(cancel_all);
   cancel.add_flag("--yes", cli.yes, "Cancel without asking");
   add_wait_option(cancel, wait_seconds);
+  auto& modify = *app.get_subcommand("modify");
+  modify.add_option("ORDER_ID", cli.target, "Order id")->required();
+  modify.add_option("--quantity", cli.new_quantity, "New quantity")
+      ->type_name("QUANTITY")
+      ->check(kOrderFigure);
+  modify.add_option("--limit", cli.new_limit_price, "New limit price")
+      ->type_name("PRICE")
+      ->check(kOrderFigure);
+  modify.add_option("--stop", cli.new_stop_price, "New stop price")
+      ->type_name("PRICE")
+      ->check(kOrderFigure);
+  modify.add_flag("--yes", cli.yes, "Change without asking");
+  add_wait_option(modify, wait_seconds);
   auto& close = *app.get_subcommand("close");
-  close.add_option("SYMBOL", cli.target, "Symbol of the position")->required();
+  auto* symbol = close.add_option("SYMBOL", cli.target, "Symbol of the position");
+  auto* close_all = close
+                        .add_flag("--all", cli.all,
+                                  "Every position of the account, after cancelling the working "
+                                  "orders in their symbols")
+                        ->excludes(symbol);
   close.add_option("--position", cli.position_code, "Position code, when several share the symbol")
-      ->type_name("CODE");
+      ->type_name("CODE")
+      ->excludes(close_all);
   close.add_flag("--yes", cli.yes, "Close without asking");
   add_wait_option(close, wait_seconds);
+
+  app.get_subcommand("orders")->add_flag("--long", cli.long_table,
+                                         "Also the ids, fills, stop price, time in force and "
+                                         "creation time of each order");
+  app.get_subcommand("orders")->add_flag("--working", cli.working_only,
+                                         "Only orders that are not filled, cancelled or rejected");
+  app.get_subcommand("positions")
+      ->add_flag("--long", cli.long_table, "Also the position code of each position");
 
   auto& locate = *app.get_subcommand("locate");
   locate.require_subcommand(1);
@@ -213,6 +281,19 @@ std::variant<Cli, ExitNow> parse_command_line(int argc, const char* const* argv,
     cli.config = config;
   }
   cli.command = chosen_command(app);
+  // One of the two ways to name what to cancel or close, and a change to make.
+  const bool needs_target = cli.command == Command::Cancel || cli.command == Command::Close;
+  if (needs_target && cli.target.empty() && !cli.all) {
+    err << fmt::format("{}: give {} or --all\nRun with --help for more information.\n",
+                       cli.command == Command::Cancel ? "cancel" : "close",
+                       cli.command == Command::Cancel ? "ORDER_ID" : "SYMBOL");
+    return ExitNow{kExitUsage};
+  }
+  if (cli.command == Command::Modify && !cli.new_quantity && !cli.new_limit_price &&
+      !cli.new_stop_price) {
+    err << "modify: give --quantity, --limit or --stop\nRun with --help for more information.\n";
+    return ExitNow{kExitUsage};
+  }
   cli.order.wait = std::chrono::milliseconds(std::llround(wait_seconds * 1000));
   return cli;
 }

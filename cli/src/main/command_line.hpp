@@ -29,13 +29,19 @@ enum class Command {
   LocateRequest,
   LocateAccept,
   LocateDecline,
+  Modify,
 };
 
 // An order as the user typed it on the command line.
 struct OrderArguments {
   std::string symbol;
   double quantity = 0;
-  std::optional<double> limit_price;  // a limit order when present, else market
+  std::optional<double> limit_price;    // a limit order when present, else market
+  std::optional<double> stop_price;     // a stop (stop-limit with a limit); a trail's first stop
+  std::optional<double> trail_amount;   // a trailing stop this far from the market
+  std::optional<double> trail_percent;  // or this many percent from it
+  std::optional<double> take_profit;    // exit orders attached to the entry
+  std::optional<double> stop_loss;
   std::string time_in_force = "DAY";  // DAY, GTC, IOC or FOK
   bool preview = false;
   std::chrono::milliseconds wait{10000};  // for the broker's acknowledgement
@@ -52,6 +58,14 @@ struct Cli {
   std::vector<std::string> symbols;          // quote
   OrderArguments order;                      // buy and sell; locate request uses its quantity
   std::optional<std::string> position_code;  // close
+  // modify: what changes of the order `target`.
+  std::optional<double> new_quantity;
+  std::optional<double> new_limit_price;
+  std::optional<double> new_stop_price;
+  bool all = false;                        // cancel and close: every order or position
+  std::optional<std::string> only_symbol;  // cancel --all: of this symbol only
+  bool long_table = false;                 // orders and positions: the columns to act on a row
+  bool working_only = false;               // orders: without those in a final status
 };
 
 // The run ends here with this exit status: 0 after help or version, 2 after

@@ -75,6 +75,10 @@ void to_json(json& out, const Order& order) {
       {"modifiedTime", value_or_null(order.modifiedTime)},
       {"lastFillTime", value_or_null(order.lastFillTime)},
   };
+  // Only where the broker told it, so that other orders read as before.
+  if (order.stopPrice) {
+    out["stopPrice"] = *order.stopPrice;
+  }
 }
 
 void to_json(json& out, const PositionKey& key) {

@@ -10,8 +10,16 @@ Result<std::string> Broker::place_order(const std::string& symbol, const std::st
                                         const std::string& time_in_force,
                                         const std::optional<std::string>& position_effect,
                                         const std::optional<std::string>& instrument_id) {
-  auto receipt = submit_order(OrderTicket{symbol, side, order_type, quantity, limit_price,
-                                          time_in_force, position_effect, instrument_id});
+  OrderTicket ticket;
+  ticket.symbol = symbol;
+  ticket.side = side;
+  ticket.order_type = order_type;
+  ticket.quantity = quantity;
+  ticket.limit_price = limit_price;
+  ticket.time_in_force = time_in_force;
+  ticket.position_effect = position_effect;
+  ticket.instrument_id = instrument_id;
+  auto receipt = submit_order(ticket);
   if (!receipt) {
     return std::move(receipt).error();
   }

@@ -49,6 +49,15 @@ class Broker {
                                                const std::string& order_id) = 0;
   // What the order would do, sending no order.
   virtual Result<OrderPreview> preview_order(const OrderTicket& ticket) = 0;
+  // Whether the broker takes the ticket as it stands (its type, its prices,
+  // attached exits), checked without a connection and sending nothing; the
+  // refusal is a Config error saying what is not offered or missing.
+  virtual Result<void> check_ticket(const OrderTicket& ticket) const = 0;
+  // Changes a working order in place: the same order placed again under its
+  // id with `change` applied. A broker that has no such request refuses with
+  // a Config error and sends nothing.
+  virtual Result<OrderReceipt> modify_order(const std::string& order_id,
+                                            const OrderChange& change) = 0;
   // Why the broker refused or rejected the order, when it said so.
   virtual std::optional<std::string> order_refusal(const std::string& order_id) const = 0;
   // The account that orders, cancels, closes and locates are sent for: at

@@ -64,6 +64,9 @@ class DxTradeBroker final : public Broker {
   Result<CancelReceipt> request_cancel(const std::string& account_id,
                                        const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
+  Result<void> check_ticket(const OrderTicket& ticket) const override;
+  Result<OrderReceipt> modify_order(const std::string& order_id,
+                                    const OrderChange& change) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
   std::optional<std::string> trading_account() const override;
 

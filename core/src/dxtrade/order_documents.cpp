@@ -13,6 +13,11 @@ bool carries_limit_price(std::string_view order_type) {
   return order_type == "LIMIT" || order_type == "STOP_LIMIT";
 }
 
+// Without its trigger a stop order is not the order the user meant.
+bool carries_stop_price(std::string_view order_type) {
+  return order_type == "STOP" || order_type == "STOP_LIMIT";
+}
+
 std::int64_t saturated(double whole) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
@@ -62,6 +67,9 @@ nlohmann::json order_document(const OrderTicket& ticket, const std::string& acco
   };
   if (ticket.limit_price && carries_limit_price(ticket.order_type)) {
     document["limitPrice"] = *ticket.limit_price;
+  }
+  if (ticket.stop_price && carries_stop_price(ticket.order_type)) {
+    document["stopPrice"] = *ticket.stop_price;
   }
   if (route) {
     document["route"] = *route;

@@ -14,7 +14,8 @@ namespace quorvane {
 // accountId, directExchange (false), legs (one leg: instrumentId when the id
 // is a 64-bit integer, positionEffect or "OPENING", ratioQuantity 1, symbol),
 // limitPrice (LIMIT and STOP_LIMIT with a price only), orderSide, orderType,
-// quantity (signed_quantity), requestId, route (when known), timeInForce.
+// quantity (signed_quantity), requestId, route (when known), stopPrice
+// (STOP and STOP_LIMIT with a stop price only), timeInForce.
 nlohmann::json order_document(const OrderTicket& ticket, const std::string& account_id,
                               const std::string& request_id,
                               const std::optional<std::string>& route);

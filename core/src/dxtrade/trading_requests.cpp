@@ -47,9 +47,39 @@ std::optional<std::string> order_id_in_reply(const std::string& reply) {
 
 }  // namespace
 
+// The order endpoints take one order at a time, with no attached orders,
+// and have no trailing stop: half a bracket or a stop at a fixed price would
+// not be the order the user asked for.
+Result<void> DxTradeBroker::check_ticket(const OrderTicket& ticket) const {
+  if (ticket.exits.any()) {
+    return BrokerError::config(
+        "Take-profit and stop-loss orders are not offered on DXtrade: place the exit orders "
+        "separately once the entry has filled");
+  }
+  if (ticket.order_type == "TRAIL" || ticket.trail_amount || ticket.trail_percent) {
+    return BrokerError::config("Trailing stop orders are not offered on DXtrade");
+  }
+  if ((ticket.order_type == "STOP" || ticket.order_type == "STOP_LIMIT") && !ticket.stop_price) {
+    return BrokerError::config(fmt::format("Stop price required for {} orders", ticket.order_type));
+  }
+  return {};
+}
+
+// Nothing is cancelled and placed anew in the user's place: the order could
+// fill in between, and the new one would be another order.
+Result<OrderReceipt> DxTradeBroker::modify_order(const std::string&, const OrderChange&) {
+  return BrokerError::config(
+      "Changing an order is not offered on DXtrade: cancel it and place a new one");
+}
+
 // The four "[order]" lines are written whatever the diagnostic switch says:
 // they are the only trace of what was sent to the platform.
 Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {
+  // Only what the ticket adds to place_order's arguments is refused here, so
+  // that place_order sends every order type as it is given.
+  if (ticket.exits.any() || ticket.trail_amount || ticket.trail_percent) {
+    return check_ticket(ticket).error();
+  }
   const std::string account = trading_account().value_or("");
   const std::string request_id = make_request_id(tracking_id_);
   const std::string body =
@@ -71,7 +101,7 @@ Result<OrderReceipt> DxTradeBroker::submit_order(const OrderTicket& ticket) {
   if (!reply) {
     return std::move(reply).error();
   }
-  return OrderReceipt{*reply, order_id_in_reply(*reply), request_id};
+  return OrderReceipt{*reply, order_id_in_reply(*reply), request_id, {}};
 }
 
 Result<OrderPreview> DxTradeBroker::preview_order(const OrderTicket& ticket) {

@@ -53,6 +53,22 @@ std::optional<tws::OpenOrder> known_order(
   return broker.sent_orders().placed(order_id);
 }
 
+// An order known only by its status: its id, status and fill figures, and
+// nothing the status does not tell.
+Order order_from_status(const tws::OrderStatus& status) {
+  tws::OpenOrder bare;
+  bare.orderId = status.orderId;
+  Order order = build_order(bare, &status);
+  order.account.reset();
+  order.type.reset();
+  order.instrument.reset();
+  order.side.reset();
+  order.tif.reset();
+  order.timeInForce.reset();
+  order.quantity.reset();
+  return order;
+}
+
 void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
                    tws::Subscription<tws::OrderUpdate>& updates, const EventSender& events,
                    const IbkrSettings& settings) {
@@ -84,8 +100,11 @@ void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
     } else if (auto* status = std::get_if<tws::OrderStatus>(&*update)) {
       const int id = status->orderId;
       const auto& stored = statuses[id] = std::move(*status);
-      const auto open_order = open_orders.find(id);
-      if (open_order != open_orders.end() && !send(build_order(open_order->second, &stored))) {
+      // TWS may say no more than the status of an order this stream has not
+      // seen described (the exits it cancels with their entry, say); the
+      // order then carries what the status tells.
+      const std::optional<tws::OpenOrder> described = known_order(*broker, open_orders, id);
+      if (!send(described ? build_order(*described, &stored) : order_from_status(stored))) {
         return;
       }
     } else if (auto* notice = std::get_if<tws::Notice>(&*update)) {

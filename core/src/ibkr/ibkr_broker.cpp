@@ -11,6 +11,7 @@
 #include "ibkr/open_orders_fetch.hpp"
 #include "ibkr/order_mapping.hpp"
 #include "ibkr/order_notices.hpp"
+#include "ibkr/ticket_orders.hpp"
 #include "text/decimal_integer.hpp"
 
 namespace quorvane::ibkr {
@@ -42,65 +43,124 @@ std::string IbkrBroker::active_account() const {
   return active_account_;
 }
 
-Result<IbkrBroker::PreparedOrder> IbkrBroker::prepare_order(const OrderTicket& ticket) const {
-  const std::optional<std::string> tws_type = order_type_to_tws(ticket.order_type);
-  if (!tws_type) {
-    return BrokerError::config("Unsupported order type: " + ticket.order_type);
+Result<void> IbkrBroker::check_ticket(const OrderTicket& ticket) const {
+  auto orders = orders_for_ticket(ticket, std::string());
+  if (!orders) {
+    return std::move(orders).error();
   }
-  if (ticket.order_type == "LIMIT" && !ticket.limit_price) {
-    return BrokerError::config("Limit price required for LIMIT orders");
+  return {};
+}
+
+Result<IbkrBroker::PreparedOrders> IbkrBroker::prepare_orders(const OrderTicket& ticket,
+                                                              bool with_exits) const {
+  auto orders = orders_for_ticket(ticket, active_account());
+  if (!orders) {
+    return std::move(orders).error();
   }
-  PreparedOrder prepared;
-  tws::Order& order = prepared.order.order;
-  order.action = side_to_tws(ticket.side);
-  order.totalQuantity = ticket.quantity;
-  order.orderType = *tws_type;
-  if (ticket.order_type == "LIMIT") {
-    order.lmtPrice = ticket.limit_price;
+  if (!with_exits) {
+    orders->resize(1);
   }
-  order.tif = time_in_force_to_tws(ticket.time_in_force);
-  order.account = active_account();
-  prepared.order.contract = stock_contract(ticket.symbol);
   auto client = this->client();
   if (!client) {
     return std::move(client).error();
   }
+  PreparedOrders prepared;
   prepared.client = std::move(*client);
-  prepared.order.orderId = prepared.client->next_order_id();
+  // Ids taken one by one stay consecutive only while nothing else takes
+  // one in between; the numbering takes them from the first on.
+  const int first_id = prepared.client->next_order_id();
+  for (std::size_t i = 1; i < orders->size(); ++i) {
+    prepared.client->next_order_id();
+  }
+  number_orders(*orders, first_id);
+  for (tws::Order& order : *orders) {
+    tws::OpenOrder& open_order = prepared.orders.emplace_back();
+    open_order.orderId = order.orderId;
+    open_order.contract = stock_contract(ticket.symbol);
+    open_order.order = std::move(order);
+  }
   return prepared;
 }
 
-Result<OrderReceipt> IbkrBroker::submit_order(const OrderTicket& ticket) {
-  auto prepared = prepare_order(ticket);
-  if (!prepared) {
-    return std::move(prepared).error();
+Result<void> IbkrBroker::send_orders(const PreparedOrders& prepared) {
+  for (const tws::OpenOrder& placed : prepared.orders) {
+    // Kept before sending: TWS may refuse the order before place_order returns.
+    sent_orders_.record_placed(placed);
+    // What TWS then says about the order reaches the state through the order
+    // stream; this answer only tells that it was sent.
+    auto sent = prepared.client->place_order(placed.orderId, placed.contract, placed.order);
+    if (!sent) {
+      sent_orders_.forget_placed(placed.orderId);
+      return BrokerError::config("Failed to place order: " + sent.error().text());
+    }
   }
-  const tws::OpenOrder& placed = prepared->order;
-  // Kept before sending: TWS may refuse the order before place_order returns.
-  sent_orders_.record_placed(placed);
-  // What TWS then says about the order reaches the state through the order
-  // stream; this answer only tells that it was sent.
-  auto sent = prepared->client->place_order(placed.orderId, placed.contract, placed.order);
-  if (!sent) {
-    sent_orders_.forget_placed(placed.orderId);
-    return BrokerError::config("Failed to place order: " + sent.error().text());
-  }
-  return OrderReceipt{fmt::format("Order {} submitted", placed.orderId),
-                      std::to_string(placed.orderId), std::nullopt};
+  return {};
 }
 
-Result<OrderPreview> IbkrBroker::preview_order(const OrderTicket& ticket) {
-  auto prepared = prepare_order(ticket);
+Result<OrderReceipt> IbkrBroker::submit_order(const OrderTicket& ticket) {
+  auto prepared = prepare_orders(ticket, true);
   if (!prepared) {
     return std::move(prepared).error();
   }
-  tws::OpenOrder& evaluated = prepared->order;
+  if (Result<void> sent = send_orders(*prepared); !sent) {
+    return std::move(sent).error();
+  }
+  const int entry_id = prepared->orders.front().orderId;
+  OrderReceipt receipt{
+      fmt::format("Order {} submitted", entry_id), std::to_string(entry_id), std::nullopt, {}};
+  for (std::size_t i = 1; i < prepared->orders.size(); ++i) {
+    receipt.exit_order_ids.push_back(std::to_string(prepared->orders[i].orderId));
+  }
+  return receipt;
+}
+
+// The entry alone is evaluated: TWS evaluates one order at a time.
+Result<OrderPreview> IbkrBroker::preview_order(const OrderTicket& ticket) {
+  auto prepared = prepare_orders(ticket, false);
+  if (!prepared) {
+    return std::move(prepared).error();
+  }
+  tws::OpenOrder& evaluated = prepared->orders.front();
   auto figures = prepared->client->preview_order(evaluated.orderId, evaluated.contract,
                                                  std::move(evaluated.order));
   if (!figures) {
     return BrokerError::config("Failed to preview order: " + figures.error().text());
   }
   return preview_from(*figures);
+}
+
+Result<OrderReceipt> IbkrBroker::modify_order(const std::string& order_id,
+                                              const OrderChange& change) {
+  const std::optional<int> id = parse_decimal_integer<int>(order_id);
+  if (!id) {
+    return BrokerError::config("Invalid order ID: " + order_id);
+  }
+  if (!change.any()) {
+    return BrokerError::config("Nothing to change: give a quantity, a limit or a stop price");
+  }
+  auto client = this->client();
+  if (!client) {
+    return std::move(client).error();
+  }
+  // The order as TWS holds it, every field kept: a bracket's exit keeps its
+  // parent and OCA group.
+  auto working = find_open_order(**client, *id);
+  if (!working) {
+    return std::move(working).error();
+  }
+  auto changed = changed_order(std::move(working->order), change);
+  if (!changed) {
+    return std::move(changed).error();
+  }
+  PreparedOrders prepared{*client, {}};
+  tws::OpenOrder& placed = prepared.orders.emplace_back(std::move(*working));
+  placed.order = std::move(*changed);
+  placed.order.orderId = *id;
+  placed.order.transmit = true;
+  if (Result<void> sent = send_orders(prepared); !sent) {
+    return std::move(sent).error();
+  }
+  return OrderReceipt{fmt::format("Order {} modified", *id), std::to_string(*id), std::nullopt, {}};
 }
 
 std::optional<std::string> IbkrBroker::order_refusal(const std::string& order_id) const {

@@ -44,6 +44,9 @@ class IbkrBroker final : public Broker {
   Result<CancelReceipt> request_cancel(const std::string& account_id,
                                        const std::string& order_id) override;
   Result<OrderPreview> preview_order(const OrderTicket& ticket) override;
+  Result<void> check_ticket(const OrderTicket& ticket) const override;
+  Result<OrderReceipt> modify_order(const std::string& order_id,
+                                    const OrderChange& change) override;
   std::optional<std::string> order_refusal(const std::string& order_id) const override;
   std::optional<std::string> trading_account() const override;
   Result<void> subscribe_quotes(const std::vector<std::string>& symbols) override;
@@ -61,13 +64,17 @@ class IbkrBroker final : public Broker {
   QuoteFeed& quote_feed() { return quotes_; }
 
  private:
-  struct PreparedOrder {
+  struct PreparedOrders {
     std::shared_ptr<tws::Client> client;
-    tws::OpenOrder order;
+    std::vector<tws::OpenOrder> orders;  // the entry, then its exits
   };
-  // The stock order for a ticket under a fresh order id, with the client to
-  // send it on; the ticket is checked before any connection is needed.
-  Result<PreparedOrder> prepare_order(const OrderTicket& ticket) const;
+  // The stock orders for a ticket under fresh order ids, with the client to
+  // send them on; the ticket is checked before any connection is needed.
+  // `with_exits` false leaves the exits out.
+  Result<PreparedOrders> prepare_orders(const OrderTicket& ticket, bool with_exits) const;
+  // Sends the orders in turn, each recorded first; stops at the first that
+  // cannot be sent.
+  Result<void> send_orders(const PreparedOrders& prepared);
 
   ShutdownFlag shutdown_;
   mutable std::mutex client_mutex_;

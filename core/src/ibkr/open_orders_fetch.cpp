@@ -1,5 +1,9 @@
 #include "ibkr/open_orders_fetch.hpp"
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -25,6 +29,39 @@ std::optional<std::vector<Order>> fetch_all_open_orders(tws::Client& client) {
               build_order(*open_order, found == statuses.end() ? nullptr : &found->second));
         }
       });
+}
+
+Result<tws::OpenOrder> find_open_order(tws::Client& client, int order_id) {
+  auto listing = client.all_open_orders();
+  if (!listing) {
+    return BrokerError::config("Failed to fetch open orders: " + listing.error().text());
+  }
+  std::optional<tws::OpenOrder> found;
+  std::optional<std::string> status;
+  while (auto item = listing->take()) {
+    if (auto* open_order = std::get_if<tws::OpenOrder>(&*item)) {
+      if (open_order->orderId == order_id) {
+        status = open_order->orderState.status;
+        found = std::move(*open_order);
+      }
+    } else if (const auto* update = std::get_if<tws::OrderStatus>(&*item)) {
+      if (update->orderId == order_id) {
+        status = update->status;
+      }
+    }
+  }
+  if (const auto error = listing->error()) {
+    return BrokerError::config("Failed to fetch open orders: " + error->text());
+  }
+  if (!found) {
+    return BrokerError::config(fmt::format("Order {} is not open at TWS", order_id));
+  }
+  const std::string domain_status = order_status_from_tws(status.value_or(""));
+  if (domain_status == "FILLED" || domain_status == "CANCELLED" || domain_status == "REJECTED") {
+    return BrokerError::config(
+        fmt::format("Order {} is {}: nothing to change", order_id, domain_status));
+  }
+  return std::move(*found);
 }
 
 }  // namespace quorvane::ibkr

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "broker/result.hpp"
 #include "models/records.hpp"
 #include "tws/client.hpp"
 
@@ -12,5 +13,11 @@ namespace quorvane::ibkr {
 // latest status that arrived before it; nothing when the answer could not be
 // had, which is reported on stderr.
 std::optional<std::vector<Order>> fetch_all_open_orders(tws::Client& client);
+
+// The open order `order_id` as TWS holds it, when it is still working.
+// Config errors: "Failed to fetch open orders: {}", "Order {} is not open at
+// TWS" (unknown, or gone from the list), "Order {} is {}: nothing to change"
+// (filled, cancelled or rejected, in the domain's status words).
+Result<tws::OpenOrder> find_open_order(tws::Client& client, int order_id);
 
 }  // namespace quorvane::ibkr

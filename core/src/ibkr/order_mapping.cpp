@@ -22,6 +22,15 @@ std::optional<std::string> order_type_to_tws(std::string_view type) {
   if (type == "LIMIT") {
     return "LMT";
   }
+  if (type == "STOP") {
+    return "STP";
+  }
+  if (type == "STOP_LIMIT") {
+    return "STP LMT";
+  }
+  if (type == "TRAIL") {
+    return "TRAIL";
+  }
   return std::nullopt;
 }
 
@@ -129,6 +138,9 @@ Order build_order(const tws::OpenOrder& open_order, const tws::OrderStatus* stat
   built.timeInForce = tif;
   built.quantity = order.totalQuantity;
   built.limitPrice = order.lmtPrice;
+  built.stopPrice = order.orderType == "TRAIL" ? order.trailStopPrice
+                    : order.orderType == "STP" || order.orderType == "STP LMT" ? order.auxPrice
+                                                                               : std::nullopt;
   if (status != nullptr) {
     built.filledQuantity = status->filled;
     built.remainingQuantity = status->remaining;

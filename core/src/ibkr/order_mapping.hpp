@@ -14,8 +14,8 @@ namespace quorvane::ibkr {
 // symbol on SMART in US dollars.
 tws::Contract stock_contract(const std::string& symbol);
 
-// Domain order vocabulary to TWS's. Only "MARKET" and "LIMIT" are placed;
-// any other type has no TWS type here.
+// Domain order vocabulary to TWS's: "MARKET", "LIMIT", "STOP", "STOP_LIMIT"
+// and "TRAIL" are placed; any other type has no TWS type here.
 std::optional<std::string> order_type_to_tws(std::string_view type);
 // "BUY" buys; every other text sells.
 std::string side_to_tws(std::string_view side);

@@ -60,6 +60,10 @@ struct Order {
   std::optional<std::int64_t> createdTime;
   std::optional<std::int64_t> modifiedTime;
   std::optional<std::int64_t> lastFillTime;
+  // The trigger of a stop, stop-limit or trailing-stop order, as the
+  // Interactive Brokers connector builds it; not part of the platform's
+  // order records, which are read and written without it.
+  std::optional<double> stopPrice;
   friend bool operator==(const Order&, const Order&) = default;
 };
 

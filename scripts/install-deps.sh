@@ -3,8 +3,10 @@
 #   scripts/install-deps.sh build   building and running the client, the keyring
 #                                   helper and the sandbox (what the demo needs)
 #   scripts/install-deps.sh package the same plus what building the .deb needs
+#   scripts/install-deps.sh windows the same plus what the Windows build and its
+#                                   tests under Wine need (scripts/build-windows.sh)
 #   scripts/install-deps.sh [all]   everything: also the test and benchmark
-#                                   frameworks, clang, mingw and Node
+#                                   frameworks, clang, mingw, Wine and Node
 # Idempotent: only missing packages are installed, and the package lists are
 # refreshed once, only when something is missing.
 set -euo pipefail
@@ -39,14 +41,24 @@ package_packages=(
   # dpkg-shlibdeps finds the .deb's run-time dependencies
   dpkg-dev
 )
+windows_packages=(
+  # the cross compilers, static zlib, and Wine to run the tests
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  # apt-get source unpacks with dpkg-source; the test CA is made with openssl
+  dpkg-dev openssl
+)
 
 group="${1:-all}"
 case "$group" in
   build) packages=("${build_packages[@]}") ;;
   package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
-  all) packages=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
+  all)
+    packages=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}"
+      "${windows_packages[@]}")
+    ;;
   *)
-    echo "usage: $0 [build|package|all]" >&2
+    echo "usage: $0 [build|package|windows|all]" >&2
     exit 2
     ;;
 esac

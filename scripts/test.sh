@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
-#   1. the Windows credential backend compiles (mingw-w64 syntax check);
-#   2. the pure-logic and library tests under AddressSanitizer + UBSan;
-#   3. the threaded parts under ThreadSanitizer;
-#   4. a short libFuzzer run of every reader of outside input;
-#   5. the whole suite (unit, Secret Service and end-to-end) on a debug build.
+#   1. the pure-logic and library tests under AddressSanitizer + UBSan;
+#   2. the threaded parts under ThreadSanitizer;
+#   3. a short libFuzzer run of every reader of outside input;
+#   4. the whole suite (unit, Secret Service and end-to-end) on a debug build;
+#   5. the Windows program, cross-built, under Wine against the sandbox
+#      (scripts/windows-check.sh; its libraries are cached outside the clone).
 # The Secret Service tests run inside a private D-Bus session; end-to-end tests
 # start their own sandbox brokers on free loopback ports.
 set -euo pipefail
@@ -15,10 +16,6 @@ scripts/install-deps.sh
 # Fresh clones of the same machine share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs="$(nproc)"
-
-echo "== Windows credential backend (syntax check)"
-x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
-  -Icore/src core/src/config/windows_credential_store.cpp
 
 echo "== AddressSanitizer + UBSan"
 asan_tests=(core_tests models_tests push_records_tests push_tests state_tests reports_tests
@@ -40,3 +37,6 @@ echo "== Whole suite"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 scripts/with-secret-service.sh ctest --preset debug -j "$jobs"
+
+echo "== Windows program under Wine"
+scripts/windows-check.sh

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ struct Endpoint {
 // "host:port", with "[v6-address]:port" for IPv6 literals.
 Result<Endpoint> parse_endpoint(std::string_view address);
 
+// The error of a connect to `where` that failed for `reason`, or timed out
+// after `timeout` when the reason is empty.
+Error connect_failure(const std::string& where, std::chrono::milliseconds timeout,
+                      const std::string& reason);
+
 enum class ReadOutcome { Data, Closed, Reset, TimedOut, Failed };
 
 struct ReadResult {
@@ -27,6 +33,11 @@ struct ReadResult {
   std::size_t size = 0;
   std::string detail;  // system text of a failure
 };
+
+// A descriptor on POSIX systems, a SOCKET on Windows; one file per platform
+// (socket_posix.cpp, socket_windows.cpp) implements the class.
+using NativeSocket = std::intptr_t;
+inline constexpr NativeSocket kNoSocket = -1;
 
 class Socket {
  public:
@@ -47,8 +58,9 @@ class Socket {
   void shut_down();
 
  private:
-  explicit Socket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit Socket(NativeSocket handle) : handle_(handle) {}
+  static void close_native(NativeSocket handle);
+  NativeSocket handle_ = kNoSocket;
 };
 
 }  // namespace tws

@@ -22,13 +22,11 @@ std::string utc_now_text() {
 }  // namespace
 
 Result<std::filesystem::path> default_journal_path() {
-  if (auto state = folder_from_environment("XDG_STATE_HOME", PathRule::AbsoluteOnly)) {
-    return *state / "quorvane" / "journal.jsonl";
+  auto folder = application_state_folder();
+  if (!folder) {
+    return std::move(folder).error();
   }
-  if (auto home = folder_from_environment("HOME", PathRule::AnyPath)) {
-    return *home / ".local" / "state" / "quorvane" / "journal.jsonl";
-  }
-  return BrokerError::config("Cannot determine the state directory: HOME is not set");
+  return *folder / "quorvane" / "journal.jsonl";
 }
 
 Journal::Journal(std::optional<std::filesystem::path> path, std::string broker, std::string account,
@@ -67,7 +65,7 @@ Result<void> Journal::write_line(const std::string& line) {
   std::error_code error;
   std::filesystem::create_directories(path_->parent_path(), error);
   if (error) {
-    return BrokerError::io(fmt::format("{}: {}", path_->parent_path().string(), error.message()));
+    return BrokerError::io(fmt::format("{}: {}", path_text(path_->parent_path()), error.message()));
   }
   return append_journal_line(*path_, line);
 }

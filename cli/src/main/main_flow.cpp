@@ -17,6 +17,7 @@
 #include "commands/report_commands.hpp"
 #include "config/config.hpp"
 #include "config/credential_store.hpp"
+#include "config/user_folders.hpp"
 #include "journal/journal.hpp"
 #include "main/command_line.hpp"
 #include "main/connector_choice.hpp"
@@ -86,7 +87,7 @@ int run_command(const Cli& cli, RunOutput& output) {
   if (const auto& kept = config->file_credentials) {
     std::cerr << fmt::format(
         "The user name and password stay in {}: the credential store cannot be reached ({})\n",
-        kept->file.string(), kept->store_error);
+        path_text(kept->file), kept->store_error);
   }
 
   std::cerr << fmt::format("Connecting to {}...\n", connect_target(*config));

@@ -8,7 +8,8 @@ namespace quorvane {
 // caught_interrupt() end early, and the command says what it knows, journals
 // it and ends with interrupt_exit_status(). A second one while the first is
 // still being handled ends the process as it would have. One file per
-// platform: interrupt_signals_posix.cpp, interrupt_signals_windows.cpp.
+// platform: interrupt_signals_posix.cpp, interrupt_signals_windows.cpp; the
+// texts and statuses below are shared, in interrupt_signals.cpp.
 class InterruptCatch {
  public:
   InterruptCatch();

@@ -46,12 +46,4 @@ int caught_interrupt() {
   return caught_signal;
 }
 
-int interrupt_exit_status(int signal) {
-  return 128 + signal;
-}
-
-const char* interrupt_name(int signal) {
-  return signal == SIGTERM ? "SIGTERM" : "SIGINT";
-}
-
 }  // namespace quorvane

@@ -18,7 +18,8 @@ namespace quorvane {
 // else is written to the descriptor (the "[ibkr]" lines of the connector's
 // threads, say) passes through it: the line is wiped first, the text written,
 // and the line drawn again below it, so no text lands on the progress line.
-// One file per platform: progress_line_posix.cpp.
+// One file per platform: progress_line_posix.cpp, progress_line_windows.cpp
+// (which redraws the line but does not relay other writers' text).
 class ProgressLine {
  public:
   explicit ProgressLine(std::string label, int descriptor = STDERR_FILENO);
@@ -38,6 +39,7 @@ class ProgressLine {
   int relay_read_ = -1;  // what others write to the descriptor
   int wake_read_ = -1;   // a byte here stops the thread
   int wake_write_ = -1;
+  std::atomic<bool> stopping_{false};  // where no wake descriptor serves
   std::thread thread_;
 };
 

@@ -14,4 +14,10 @@ namespace quorvane {
 // replaced. Errors read "Failed to write {path}: {reason}".
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
+// The platform's part (one file per platform): replaces `target`, a file in
+// `folder` that is no symbolic link, with `contents`. The error's message is
+// the system's reason alone.
+Result<void> replace_resolved_file(const std::filesystem::path& target,
+                                   const std::filesystem::path& folder, std::string_view contents);
+
 }  // namespace quorvane

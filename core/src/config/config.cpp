@@ -1,11 +1,7 @@
 #include "config/config.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -14,43 +10,12 @@
 #include "config/credential_migration.hpp"
 #include "config/installed_files.hpp"
 #include "config/user_folders.hpp"
+#include "config/whole_file.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
 
 namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const auto fail = [&](const std::string& reason) {
-    return BrokerError::config(fmt::format("Failed to read {}: {}", path.string(), reason));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return fail(std::generic_category().message(errno));
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count == 0) {
-      break;
-    }
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int read_error = errno;
-      ::close(fd);
-      return fail(std::generic_category().message(read_error));
-    }
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) {
-    return fail("stream did not contain valid UTF-8");
-  }
-  return text;
-}
 
 // A key as the file spells it, with control characters (which a quoted key
 // may hold) written as \xHH so that none reaches the terminal.
@@ -73,7 +38,7 @@ std::string printable(std::string_view key) {
 // cannot be reached they are kept in `config` for the connect to fall back on.
 void move_credentials_out(Config& config, FileCredentials found, CredentialStore& store,
                           std::ostream& warnings) {
-  const std::string shown = found.file.string();
+  const std::string shown = path_text(found.file);
   if (config.broker.broker_type == BrokerType::Ibkr) {
     warnings << fmt::format(
         "Warning: {} holds a user name and password, which Interactive Brokers does not use "
@@ -120,16 +85,7 @@ std::vector<HotkeyBinding> default_hotkeys() {
 }
 
 Result<std::filesystem::path> default_config_path() {
-  std::optional<std::filesystem::path> folder =
-      folder_from_environment("APPDATA", PathRule::AnyPath);
-  if (!folder) {
-    folder = folder_from_environment("XDG_CONFIG_HOME", PathRule::AbsoluteOnly);
-  }
-  if (!folder) {
-    if (auto home = folder_from_environment("HOME", PathRule::AnyPath)) {
-      folder = *home / ".config";
-    }
-  }
+  const std::optional<std::filesystem::path> folder = application_data_folder();
   if (!folder) {
     return BrokerError::config("Cannot determine APPDATA directory");
   }
@@ -140,7 +96,7 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
                            std::ostream& warnings) {
   std::filesystem::path file;
   if (path) {
-    file = *path;
+    file = path_from_text(*path);
   } else {
     auto default_path = default_config_path();
     if (!default_path) {
@@ -148,17 +104,22 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
     }
     file = std::move(*default_path);
   }
-  const std::string shown = file.string();
+  const std::string shown = path_text(file);
 
-  struct stat metadata {};
-  if (::stat(file.c_str(), &metadata) != 0) {
+  std::error_code missing;
+  const std::filesystem::file_status metadata = std::filesystem::status(file, missing);
+  if (missing) {
     const auto example = installed_example_config();
     return BrokerError::config(fmt::format("Config file not found: {0}. Copy {1} to {0}", shown,
-                                           example ? example->string() : "config.example.toml"));
+                                           example ? path_text(*example) : "config.example.toml"));
   }
   auto text = read_whole_file(file);
   if (!text) {
     return std::move(text).error();
+  }
+  if (!is_valid_utf8(*text)) {
+    return BrokerError::config(
+        fmt::format("Failed to read {}: stream did not contain valid UTF-8", shown));
   }
   auto reading = read_config_document(*text);
   if (!reading) {
@@ -175,7 +136,9 @@ Result<Config> load_config(const std::optional<std::string>& path, CredentialSto
   const std::optional<std::string> username = std::exchange(config->broker.username, std::nullopt);
   const std::optional<std::string> password = std::exchange(config->broker.password, std::nullopt);
   if (username && password && !username->empty() && !password->empty()) {
-    const bool owner_only = (metadata.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    using std::filesystem::perms;
+    const bool owner_only =
+        (metadata.permissions() & (perms::group_all | perms::others_all)) == perms::none;
     move_credentials_out(*config, {file, *username, *password, "", owner_only}, store, warnings);
   }
   return config;

@@ -6,6 +6,7 @@
 
 #include "config/atomic_file.hpp"
 #include "config/config_writer.hpp"
+#include "config/user_folders.hpp"
 
 namespace quorvane {
 
@@ -21,7 +22,7 @@ Result<void> migrate_credentials(const Config& config, const std::string& origin
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {
       return BrokerError::config(fmt::format("Failed to create config directory {}: {}",
-                                             file.parent_path().string(), error.message()));
+                                             path_text(file.parent_path()), error.message()));
     }
   }
   return replace_file_atomically(file, write_config_toml(config));

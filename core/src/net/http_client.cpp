@@ -150,6 +150,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (lib.ssl_options != 0) {
+    lib.easy_setopt(curl, CURLOPT_SSL_OPTIONS, lib.ssl_options);
+  }
   if (impl_->ca_file) {
     lib.easy_setopt(curl, CURLOPT_CAINFO, impl_->ca_file->c_str());
   }

@@ -19,6 +19,7 @@
 
 #include "net/loopback_names.hpp"
 #include "net/secure_random.hpp"
+#include "net/system_roots.hpp"
 #include "net/tls_library.hpp"
 #include "net/websocket_frame.hpp"
 #include "net/websocket_handshake.hpp"
@@ -315,11 +316,9 @@ Result<void> WebSocketConnection::Impl::open(WebSocketUrl url, HeaderList header
   for (int redirects = 0;; ++redirects) {
     if (url.secure && !tls) {
       tls.emplace(asio::ssl::context::tls_client);
-      beast::error_code error;
-      // The system store; OpenSSL itself honours SSL_CERT_FILE and SSL_CERT_DIR.
-      tls->set_default_verify_paths(error);
-      if (error) {
-        return BrokerError::websocket(fmt::format("TLS trust store: {}", error.message()));
+      if (auto trusted = trust_system_roots(tls->native_handle()); !trusted) {
+        return BrokerError::websocket(
+            fmt::format("TLS trust store: {}", trusted.error().message()));
       }
     }
     UpgradeAnswer answer;

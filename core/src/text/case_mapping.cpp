@@ -1,8 +1,6 @@
 #include "text/case_mapping.hpp"
 
-#include <clocale>
-#include <cwctype>
-
+#include "text/unicode_upper.hpp"
 #include "text/utf8.hpp"
 
 namespace quorvane {
@@ -22,10 +20,7 @@ char32_t upper(char32_t c) {
   if (c < 0x80) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
   }
-  // The process locale stays untouched; only this lookup uses C.UTF-8.
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return unicode == nullptr ? c
-                            : static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), unicode));
+  return unicode_upper(c);
 }
 
 }  // namespace

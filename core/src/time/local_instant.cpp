@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <ctime>  // localtime_r, tzset
+
+#include "time/machine_utc_offset.hpp"
 
 namespace quorvane {
 
@@ -41,15 +42,11 @@ std::string offset_text(std::chrono::seconds offset) {
 }  // namespace
 
 Result<LocalInstant> local_instant(std::chrono::system_clock::time_point instant) {
-  const std::time_t seconds =
-      std::chrono::floor<std::chrono::seconds>(instant.time_since_epoch()).count();
-  // localtime_r need not look at TZ again; tzset makes it.
-  ::tzset();
-  std::tm parts{};
-  if (::localtime_r(&seconds, &parts) == nullptr) {
+  const auto offset = machine_utc_offset(instant);
+  if (!offset) {
     return BrokerError::config("the local time of this machine cannot be determined");
   }
-  return LocalInstant{instant, std::chrono::seconds(parts.tm_gmtoff)};
+  return LocalInstant{instant, *offset};
 }
 
 std::string local_instant_text(const LocalInstant& local) {

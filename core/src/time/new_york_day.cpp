@@ -5,11 +5,7 @@
 
 #include <exception>
 
-// The zone rules must come from the installed zoneinfo, never from a copy
-// that the library would download.
-#if !defined(USE_OS_TZDB) || !USE_OS_TZDB
-#error "date-tz must be built to read the system's zoneinfo (USE_OS_TZDB=1)"
-#endif
+#include "time/time_zone_data.hpp"
 
 namespace quorvane {
 
@@ -36,10 +32,12 @@ std::int64_t epoch_ms(std::chrono::system_clock::time_point instant) {
 Result<DayWindow> new_york_day_window(const LocalInstant& now) {
   const date::time_zone* zone = nullptr;
   try {
+    use_time_zone_data();
     zone = date::locate_zone(kZoneName);
   } catch (const std::exception& missing) {
-    return BrokerError::config(fmt::format("{}: no time-zone data for {} ({}); install tzdata",
-                                           kMidnightFailure, kZoneName, trimmed(missing.what())));
+    return BrokerError::config(fmt::format("{}: no time-zone data for {} ({}); {}",
+                                           kMidnightFailure, kZoneName, trimmed(missing.what()),
+                                           time_zone_data_hint()));
   }
 
   // The day is New York's own: the machine's date can be a day ahead of it

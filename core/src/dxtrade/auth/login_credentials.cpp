@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "config/credential_keys.hpp"
+#include "config/user_folders.hpp"
 
 namespace quorvane {
 
@@ -11,7 +12,7 @@ Result<std::pair<std::string, std::string>> login_credentials(const Config& conf
                                                               std::ostream& warnings) {
   // Loading has just tried the store and could not reach it.
   if (const auto& kept = config.file_credentials) {
-    const std::string file = kept->file.string();
+    const std::string file = path_text(kept->file);
     if (!kept->owner_only) {
       return BrokerError::config(fmt::format(
           "The credential store cannot be reached and {0} can be read by others: start a "

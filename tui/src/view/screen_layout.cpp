@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/order_status.hpp"
 #include "view/figures.hpp"
 
 namespace quorvane::tui {
@@ -154,15 +155,8 @@ Row position_row(const BrokerState& state, const ViewModel& model, const Positio
   };
 }
 
-// IBKR orders carry quantity and price at the top level, DXtrade orders in
-// their first leg.
-std::optional<double> order_quantity(const Order& order) {
-  if (order.quantity) {
-    return order.quantity;
-  }
-  return order.legs && !order.legs->empty() ? order.legs->front().quantity : std::nullopt;
-}
-
+// IBKR orders carry their figures at the top level, DXtrade orders in their
+// first leg.
 std::optional<double> order_price(const Order& order) {
   if (order.limitPrice) {
     return order.limitPrice;
@@ -178,7 +172,7 @@ std::optional<double> order_filled(const Order& order) {
 }
 
 Row order_row(const BrokerState& state, const Order& order, std::int64_t now_ms) {
-  const std::string symbol = order_symbol(order);
+  const std::string symbol = order_symbol(order).value_or("");
   const std::optional<std::int64_t> age =
       order.createdTime ? std::optional(now_ms - *order.createdTime) : std::nullopt;
   const std::string type = text_of(order.type);

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "orders/order_status.hpp"
+
 namespace quorvane::tui {
 
 namespace {
-
-bool is_final_status(const OptionalText& status) {
-  return status == "FILLED" || status == "CANCELLED" || status == "CANCELED" ||
-         status == "REJECTED" || status == "EXPIRED";
-}
 
 constexpr Pane kPanes[] = {Pane::Positions, Pane::Orders, Pane::Watch};
 
@@ -22,20 +19,10 @@ void add_message(ViewModel& model, std::int64_t time_ms, MessageKind kind, std::
   }
 }
 
-std::string order_symbol(const Order& order) {
-  if (order.instrument) {
-    return std::string(*order.instrument);
-  }
-  if (order.legs && !order.legs->empty()) {
-    return std::string(order.legs->front().instrument.value_or(""));
-  }
-  return "";
-}
-
 std::vector<const Order*> working_orders(const BrokerState& state) {
   std::vector<const Order*> working;
   for (const Order& order : state.orders) {
-    if (!is_final_status(order.status) && !order.finalStatus.value_or(false)) {
+    if (!is_final_order(order)) {
       working.push_back(&order);
     }
   }
@@ -62,7 +49,7 @@ std::vector<std::string> watched_symbols(const BrokerState& state,
     add_unique(symbols, std::string(position.symbol.value_or("")));
   }
   for (const Order* order : working_orders(state)) {
-    add_unique(symbols, order_symbol(*order));
+    add_unique(symbols, order_symbol(*order).value_or(""));
   }
   return symbols;
 }
@@ -91,7 +78,7 @@ std::string selected_symbol(const BrokerState& state, const ViewModel& model) {
     case Pane::Positions:
       return std::string(state.positions[model.selected].symbol.value_or(""));
     case Pane::Orders:
-      return order_symbol(*working_orders(state)[model.selected]);
+      return order_symbol(*working_orders(state)[model.selected]).value_or("");
     case Pane::Watch:
       break;
   }

@@ -45,7 +45,7 @@ struct ViewModel {
   std::map<std::string, SeenQuote> quotes;  // as they reached the view
   // Why the broker has no prices for a symbol, when it said so.
   std::map<std::string, std::string> quote_failures;
-  std::deque<ViewMessage> messages;         // newest last
+  std::deque<ViewMessage> messages;  // newest last
   std::optional<Prompt> prompt;
   bool help = false;
   // When a first Ctrl+X was pressed; a second within a second cancels all.
@@ -57,9 +57,6 @@ struct ViewModel {
 inline constexpr std::size_t kKeptMessages = 20;
 
 void add_message(ViewModel& model, std::int64_t time_ms, MessageKind kind, std::string text);
-
-// The symbol of an order: its instrument, else its first leg's (DXtrade).
-std::string order_symbol(const Order& order);
 
 // The orders of the state still working at the broker.
 std::vector<const Order*> working_orders(const BrokerState& state);

@@ -98,18 +98,9 @@ void add_completed_order_fields(::tws::FieldWriter& f, int server_version,
       .add(false)      // route marketable to BBO
       .add(kUnsetInt)  // parent perm id
       .add(completed.completed_time)
-      .add(completed.completed_status)
-      .add(kUnsetInt)  // minimum trade quantity
-      .add(kUnsetInt)  // minimum compete size
-      .add(kUnset)     // compete against best offset
-      .add(kUnset)     // mid offset at whole
-      .add(kUnset);    // mid offset at half
-  if (server_version >= ::tws::version::kCustomerAccount) {
-    f.add_empty();
-  }
-  if (server_version >= ::tws::version::kProfessionalCustomer) {
-    f.add(false);
-  }
+      .add(completed.completed_status);
+  add_peg_best_fields(f);
+  add_customer_fields(f, server_version);
 }
 
 }  // namespace

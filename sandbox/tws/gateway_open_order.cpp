@@ -171,19 +171,9 @@ void add_later_sections(::tws::FieldWriter& fields, int server_version, const Ga
     fields.add(false);
   }
   if (server_version >= kPegBestPegMidOffsets) {
-    fields
-        .add(kUnsetInt)  // minimum trade quantity
-        .add(kUnsetInt)  // minimum compete size
-        .add(kUnset)     // compete against best offset
-        .add(kUnset)     // mid offset at whole
-        .add(kUnset);    // mid offset at half
+    add_peg_best_fields(fields);
   }
-  if (server_version >= ::tws::version::kCustomerAccount) {
-    fields.add_empty();
-  }
-  if (server_version >= ::tws::version::kProfessionalCustomer) {
-    fields.add(false);
-  }
+  add_customer_fields(fields, server_version);
   if (server_version >= ::tws::version::kBondAccruedInterest) {
     fields.add_empty();
   }
@@ -225,6 +215,24 @@ void add_allocation_fields(::tws::FieldWriter& fields, int server_version) {
       .add(0)       // short sale slot
       .add_empty()  // designated location
       .add(-1);     // exempt code
+}
+
+void add_peg_best_fields(::tws::FieldWriter& fields) {
+  fields
+      .add(kUnsetInt)  // minimum trade quantity
+      .add(kUnsetInt)  // minimum compete size
+      .add(kUnset)     // compete against best offset
+      .add(kUnset)     // mid offset at whole
+      .add(kUnset);    // mid offset at half
+}
+
+void add_customer_fields(::tws::FieldWriter& fields, int server_version) {
+  if (server_version >= ::tws::version::kCustomerAccount) {
+    fields.add_empty();  // customer account
+  }
+  if (server_version >= ::tws::version::kProfessionalCustomer) {
+    fields.add(false);  // professional customer
+  }
 }
 
 std::string open_order_message(int server_version, const GatewayOrder& order) {

@@ -15,4 +15,11 @@ void add_order_terms(::tws::FieldWriter& fields, const GatewayOrder& order);
 // before the server version that dropped it.
 void add_allocation_fields(::tws::FieldWriter& fields, int server_version);
 
+// The pegged-to-best and pegged-to-midpoint offsets, all unset.
+void add_peg_best_fields(::tws::FieldWriter& fields);
+
+// The customer account and the professional-customer flag, from the server
+// versions that added them.
+void add_customer_fields(::tws::FieldWriter& fields, int server_version);
+
 }  // namespace quorvane::sandbox::tws

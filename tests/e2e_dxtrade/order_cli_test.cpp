@@ -685,10 +685,11 @@ TEST(OrderCliTest, InterruptDuringCancelAllSendsNothingMore) {
   const std::size_t sent = result.requests_to("/api/orders/cancel").size();
   ASSERT_GE(sent, 1u);
   ASSERT_LE(sent, 2u);
-  EXPECT_EQ(result.cli.out.rfind("Interrupted (SIGINT): the cancel of order 501001 was sent; "
-                                 "outcome unknown — check `orders`.\n",
-                                 0),
-            0u)
+  // Whether the signal came while the first cancel was out or while its
+  // confirmation was awaited decides which line comes first.
+  EXPECT_NE(result.cli.out.find("Interrupted (SIGINT): the cancel of order 501001 was sent; "
+                                "outcome unknown — check `orders`.\n"),
+            std::string::npos)
       << result.cli.out;
   const std::vector<std::string> outcomes = journal_outcomes(result.journal);
   const auto count = [&](const char* outcome) {

@@ -3,15 +3,14 @@
 // those waits impose: 3 s after ACCOUNTS plus 2 s after the account switch.
 // Runs itself inside a private Secret Service session.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "cli_run.hpp"
+#include "private_bus.hpp"
 #include "sandbox_process.hpp"
 
 namespace {
@@ -58,13 +57,7 @@ BENCHMARK(DxTradeStatusRealDelays)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QUORVANE_PRIVATE_BUS") == nullptr) {
-    std::vector<char*> args = {const_cast<char*>(QUORVANE_SECRET_SERVICE_SCRIPT)};
-    args.insert(args.end(), argv, argv + argc);
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    return 127;
-  }
+  run_on_private_bus(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli_run.hpp"
+#include "private_bus.hpp"
 #include "sandbox_process.hpp"
 
 extern char** environ;
@@ -119,13 +120,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QUORVANE_PRIVATE_BUS") == nullptr) {
-    std::vector<char*> args = {const_cast<char*>(QUORVANE_SECRET_SERVICE_SCRIPT)};
-    args.insert(args.end(), argv, argv + argc);
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    return 127;
-  }
+  run_on_private_bus(argc, argv);
   // Another build's program may be named to compare.
   const char* program = argc > 1 ? argv[1] : QUORVANE_CLI_PATH;
   const auto sandbox = quorvane::testing::SandboxProcess::start(nlohmann::json::object());

@@ -12,33 +12,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 runs=21
-build_dir="$root/build/release"
-while getopts "n:b:" option; do
-  case "$option" in
-    n) runs="$OPTARG" ;;
-    b) build_dir="$(realpath -m "$OPTARG")" ;;
-    *) echo "usage: $0 [-n RUNS] [-b RELEASE_BUILD_DIR]" >&2; exit 2 ;;
-  esac
-done
-
-cli="$build_dir/cli/quorvane-cli"
-sandbox="$build_dir/sandbox/quorvane-sandbox"
-if [[ ! -x "$cli" || ! -x "$sandbox" ]]; then
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUORVANE_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$build_dir" --target quorvane-cli quorvane-sandbox
-fi
-
-work="$(mktemp -d)"
-# shellcheck source=../../scripts/sandbox-background.sh
-source "$root/scripts/sandbox-background.sh"
-start_sandbox "$sandbox" "$work"
-tws_port="$(sed -n 's/.*"tws_port":\([0-9]*\).*/\1/p' <<<"$sandbox_ready")"
-if [[ -z "$tws_port" ]]; then
-  echo "the sandbox did not start its TWS API gateway:" >&2
-  cat "$work/sandbox.err" >&2
-  exit 1
-fi
+# shellcheck source=bench_gateway.sh
+source "$here/bench_gateway.sh"
+read_bench_options "$@"
+build_if_missing
+start_gateway
 printf '[broker]\nbroker_type = "ibkr"\nbase_url = "http://127.0.0.1"\ngateway_address = "127.0.0.1:%s"\n' \
   "$tws_port" >"$work/config.toml"
 

@@ -1,6 +1,7 @@
 #include "tws/gateway_market_messages.hpp"
 
 #include "tws/gateway_contract_fields.hpp"
+#include "tws/gateway_order_fields.hpp"
 #include "tws/message_ids.hpp"
 #include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
@@ -31,13 +32,8 @@ constexpr std::string_view kNoDeltaNeutralOrder = "None";
 void add_completed_order_fields(::tws::FieldWriter& f, int server_version,
                                 const GatewayCompletedOrder& completed) {
   const GatewayOrder& o = completed.order;
-  f.add(o.action)
-      .add(o.quantity)
-      .add(o.order_type)
-      .add(o.limit_price.value_or(kUnset))
-      .add(o.aux_price.value_or(kUnset))
-      .add(o.tif)
-      .add_empty()  // OCA group
+  add_order_terms(f, o);
+  f.add_empty()  // OCA group
       .add(o.account)
       .add_empty()  // open/close
       .add(0)       // origin: customer
@@ -46,22 +42,9 @@ void add_completed_order_fields(::tws::FieldWriter& f, int server_version,
       .add(false)    // outside regular trading hours
       .add(false)    // hidden
       .add(0.0)      // discretionary amount
-      .add_empty()   // good after time
-      .add_empty()   // FA group
-      .add_empty()   // FA method
-      .add_empty();  // FA percentage
-  if (server_version < ::tws::version::kFaProfileDesupport) {
-    f.add_empty();  // FA profile
-  }
-  f.add_empty()        // model code
-      .add_empty()     // good till date
-      .add_empty()     // rule 80A
-      .add(kUnset)     // percent offset
-      .add_empty()     // settling firm
-      .add(0)          // short-sale slot
-      .add_empty()     // designated location
-      .add(-1)         // exempt code
-      .add(kUnset)     // starting price
+      .add_empty();  // good after time
+  add_allocation_fields(f, server_version);
+  f.add(kUnset)        // starting price
       .add(kUnset)     // stock reference price
       .add(kUnset)     // delta
       .add(kUnset)     // stock range lower
@@ -115,18 +98,9 @@ void add_completed_order_fields(::tws::FieldWriter& f, int server_version,
       .add(false)      // route marketable to BBO
       .add(kUnsetInt)  // parent perm id
       .add(completed.completed_time)
-      .add(completed.completed_status)
-      .add(kUnsetInt)  // minimum trade quantity
-      .add(kUnsetInt)  // minimum compete size
-      .add(kUnset)     // compete against best offset
-      .add(kUnset)     // mid offset at whole
-      .add(kUnset);    // mid offset at half
-  if (server_version >= ::tws::version::kCustomerAccount) {
-    f.add_empty();
-  }
-  if (server_version >= ::tws::version::kProfessionalCustomer) {
-    f.add(false);
-  }
+      .add(completed.completed_status);
+  add_peg_best_fields(f);
+  add_customer_fields(f, server_version);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tws/gateway_contract_fields.hpp"
 #include "tws/gateway_messages.hpp"
+#include "tws/gateway_order_fields.hpp"
 #include "tws/message_ids.hpp"
 #include "tws/server_versions.hpp"
 #include "tws/wire.hpp"
@@ -29,13 +30,8 @@ const std::string kUnsetText{::tws::kUnsetDoubleText};
 constexpr int kUnsetInt = ::tws::kUnsetInt;
 
 void add_order_basics(::tws::FieldWriter& fields, int server_version, const GatewayOrder& order) {
-  fields.add(order.action)
-      .add(order.quantity)
-      .add(order.order_type)
-      .add(order.limit_price.value_or(kUnset))
-      .add(order.aux_price.value_or(kUnset))
-      .add(order.tif)
-      .add(order.oca_group)
+  add_order_terms(fields, order);
+  fields.add(order.oca_group)
       .add(order.account)
       .add_empty()  // open/close
       .add(0)       // origin: customer
@@ -46,22 +42,9 @@ void add_order_basics(::tws::FieldWriter& fields, int server_version, const Gate
       .add(false)    // hidden
       .add(0.0)      // discretionary amount
       .add_empty()   // good after time
-      .add_empty()   // shares allocation, no longer used
-      .add_empty()   // FA group
-      .add_empty()   // FA method
-      .add_empty();  // FA percentage
-  if (server_version < ::tws::version::kFaProfileDesupport) {
-    fields.add_empty();  // FA profile
-  }
+      .add_empty();  // shares allocation, no longer used
+  add_allocation_fields(fields, server_version);
   fields
-      .add_empty()     // model code
-      .add_empty()     // good till date
-      .add_empty()     // rule 80A
-      .add(kUnset)     // percent offset
-      .add_empty()     // settling firm
-      .add(0)          // short sale slot
-      .add_empty()     // designated location
-      .add(-1)         // exempt code
       .add(0)          // auction strategy
       .add(kUnset)     // starting price
       .add(kUnset)     // stock reference price
@@ -188,19 +171,9 @@ void add_later_sections(::tws::FieldWriter& fields, int server_version, const Ga
     fields.add(false);
   }
   if (server_version >= kPegBestPegMidOffsets) {
-    fields
-        .add(kUnsetInt)  // minimum trade quantity
-        .add(kUnsetInt)  // minimum compete size
-        .add(kUnset)     // compete against best offset
-        .add(kUnset)     // mid offset at whole
-        .add(kUnset);    // mid offset at half
+    add_peg_best_fields(fields);
   }
-  if (server_version >= ::tws::version::kCustomerAccount) {
-    fields.add_empty();
-  }
-  if (server_version >= ::tws::version::kProfessionalCustomer) {
-    fields.add(false);
-  }
+  add_customer_fields(fields, server_version);
   if (server_version >= ::tws::version::kBondAccruedInterest) {
     fields.add_empty();
   }
@@ -215,6 +188,52 @@ void add_later_sections(::tws::FieldWriter& fields, int server_version, const Ga
 }
 
 }  // namespace
+
+void add_order_terms(::tws::FieldWriter& fields, const GatewayOrder& order) {
+  fields.add(order.action)
+      .add(order.quantity)
+      .add(order.order_type)
+      .add(order.limit_price.value_or(kUnset))
+      .add(order.aux_price.value_or(kUnset))
+      .add(order.tif);
+}
+
+void add_allocation_fields(::tws::FieldWriter& fields, int server_version) {
+  fields
+      .add_empty()   // FA group
+      .add_empty()   // FA method
+      .add_empty();  // FA percentage
+  if (server_version < ::tws::version::kFaProfileDesupport) {
+    fields.add_empty();  // FA profile
+  }
+  fields
+      .add_empty()  // model code
+      .add_empty()  // good till date
+      .add_empty()  // rule 80A
+      .add(kUnset)  // percent offset
+      .add_empty()  // settling firm
+      .add(0)       // short sale slot
+      .add_empty()  // designated location
+      .add(-1);     // exempt code
+}
+
+void add_peg_best_fields(::tws::FieldWriter& fields) {
+  fields
+      .add(kUnsetInt)  // minimum trade quantity
+      .add(kUnsetInt)  // minimum compete size
+      .add(kUnset)     // compete against best offset
+      .add(kUnset)     // mid offset at whole
+      .add(kUnset);    // mid offset at half
+}
+
+void add_customer_fields(::tws::FieldWriter& fields, int server_version) {
+  if (server_version >= ::tws::version::kCustomerAccount) {
+    fields.add_empty();  // customer account
+  }
+  if (server_version >= ::tws::version::kProfessionalCustomer) {
+    fields.add(false);  // professional customer
+  }
+}
 
 std::string open_order_message(int server_version, const GatewayOrder& order) {
   // An open order runs to a kilobyte or so: room for it at once, not by doubling.

@@ -1,16 +1,13 @@
 // The look-ups against the sandbox's TWS API gateway (its built-in scenario
 // lists AAPL and MSFT), and the commands that Interactive Brokers does not
 // offer refused with their own messages.
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "process_runner.hpp"
-#include "sandbox_process.hpp"
+#include "ibkr_gateway_fixture.hpp"
 
 namespace quorvane::testing {
 namespace {
@@ -24,25 +21,9 @@ struct Case {
   std::string err_line;  // empty: none expected
 };
 
-class IbkrLookupsCli : public ::testing::Test {
+class IbkrLookupsCli : public IbkrGatewayFixture {
  protected:
-  void SetUp() override {
-    sandbox_ = SandboxProcess::start(json::object());
-    ASSERT_TRUE(sandbox_);
-    config_ = sandbox_->folder() / "config.toml";
-    std::ofstream(config_) << fmt::format(
-        "[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://ibkr.example\"\n"
-        "gateway_address = \"127.0.0.1:{}\"\nclient_id = 9\n",
-        sandbox_->tws_port());
-  }
-
-  ProcessResult run(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments = {"--config", config_.string()};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    // The journal goes to the sandbox's folder, never to the user's.
-    return run_process(QUORVANE_CLI_PATH, arguments,
-                       {{"XDG_STATE_HOME", sandbox_->folder().string()}});
-  }
+  void SetUp() override { start(nullptr); }
 
   void expect_runs(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
@@ -60,16 +41,11 @@ class IbkrLookupsCli : public ::testing::Test {
   // The patterns of the matching-symbols requests the gateway received.
   std::vector<std::string> searched_patterns() const {
     std::vector<std::string> patterns;
-    for (const json& request : sandbox_->request_log()) {
-      if (request.value("request", "") == "matching_symbols") {
-        patterns.push_back(request.at("fields").back());
-      }
+    for (const std::vector<std::string>& fields : requests("matching_symbols")) {
+      patterns.push_back(fields.back());
     }
     return patterns;
   }
-
-  std::unique_ptr<SandboxProcess> sandbox_;
-  std::filesystem::path config_;
 };
 
 TEST_F(IbkrLookupsCli, SearchAndInstrumentPrintWhatTheGatewayAnswers) {

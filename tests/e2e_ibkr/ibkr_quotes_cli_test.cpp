@@ -1,19 +1,15 @@
 // quote, history and fills against the sandbox's TWS API gateway: its
 // built-in scenario streams AAPL live and MSFT delayed, has no data for GME
 // and does not know NOPE; its completed orders and executions are of today.
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "process_runner.hpp"
-#include "sandbox_process.hpp"
+#include "ibkr_gateway_fixture.hpp"
 #include "tws/gateway_scenario.hpp"
 
 namespace quorvane::testing {
@@ -21,40 +17,12 @@ namespace {
 
 using json = nlohmann::json;
 
-class IbkrQuotesCli : public ::testing::Test {
+class IbkrQuotesCli : public IbkrGatewayFixture {
  protected:
-  void start(const json& tws) {
-    sandbox_ = SandboxProcess::start(tws.is_null() ? json::object() : json{{"tws", tws}});
-    ASSERT_TRUE(sandbox_);
-    config_ = sandbox_->folder() / "config.toml";
-    std::ofstream(config_) << fmt::format(
-        "[broker]\nbroker_type = \"ibkr\"\nbase_url = \"https://ibkr.example\"\n"
-        "gateway_address = \"127.0.0.1:{}\"\nclient_id = 9\n",
-        sandbox_->tws_port());
-  }
-
   // Waits scaled by 0.05: the quote window is 0.25 s.
-  ProcessResult run(const std::vector<std::string>& words) {
-    std::vector<std::string> arguments = {"--config", config_.string()};
-    arguments.insert(arguments.end(), words.begin(), words.end());
-    return run_process(QUORVANE_CLI_PATH, arguments,
-                       {{"XDG_STATE_HOME", sandbox_->folder().string()},
-                        {"QUORVANE_DXTRADE_DELAY_SCALE", "0.05"}});
+  ProcessResult run(const std::vector<std::string>& words) const {
+    return IbkrGatewayFixture::run(words, {{"QUORVANE_DXTRADE_DELAY_SCALE", "0.05"}});
   }
-
-  // The gateway's log of requests named `name`, as their fields.
-  std::vector<std::vector<std::string>> requests(const std::string& name) const {
-    std::vector<std::vector<std::string>> found;
-    for (const json& request : sandbox_->request_log()) {
-      if (request.value("request", "") == name) {
-        found.push_back(request.at("fields").get<std::vector<std::string>>());
-      }
-    }
-    return found;
-  }
-
-  std::unique_ptr<SandboxProcess> sandbox_;
-  std::filesystem::path config_;
 };
 
 TEST_F(IbkrQuotesCli, QuoteShowsLiveAndDelayedPricesAndWhyASymbolHasNone) {

@@ -111,11 +111,12 @@ bool drain_until_closed(ChannelReceiver<BrokerEvent>& events, std::vector<Broker
   }
 }
 
-void stop_threads(BrokerConnection& connection, EventStream& stream) {
+std::vector<BrokerEvent> stop_threads(BrokerConnection& connection, EventStream& stream) {
   connection.broker->disconnect();
   std::vector<BrokerEvent> rest;
   EXPECT_TRUE(drain_until_closed(stream.events, rest));
   stream.thread.join();
+  return rest;
 }
 
 Started connect_and_start(const nlohmann::json& scenario, const IbkrSettings& settings) {

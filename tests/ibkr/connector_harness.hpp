@@ -87,8 +87,8 @@ std::optional<E> next_event(ChannelReceiver<BrokerEvent>& events,
 }
 
 // Disconnects and waits until every stream thread has let go of the channel,
-// so that no thread outlives its test.
-void stop_threads(BrokerConnection& connection, EventStream& stream);
+// so that no thread outlives its test; returns the events taken on the way.
+std::vector<BrokerEvent> stop_threads(BrokerConnection& connection, EventStream& stream);
 
 // A gateway with `scenario`, a connection to it and its started event stream;
 // a failure on the way is a test failure and leaves the rest empty.

@@ -123,19 +123,18 @@ TEST(IbkrEventStreamTest, SwitchedAccountMovesPositionsButNotPnl) {
   stop_threads(*started.connection, *started.stream);
 }
 
+void expect_no_positions(const std::vector<BrokerEvent>& events) {
+  for (const BrokerEvent& event : events) {
+    EXPECT_FALSE(std::holds_alternative<event::Positions>(event));
+  }
+}
+
 TEST(IbkrEventStreamTest, DisconnectRightAfterStartEndsAllThreeThreadsBeforeAnyPoll) {
   StderrCapture capture;
   auto started = connect_and_start(base_scenario(), fast_settings());
   ASSERT_TRUE(started.stream);
-  started.connection->broker->disconnect();
-  std::vector<BrokerEvent> events;
-  EXPECT_TRUE(drain_until_closed(started.stream->events, events));
-  started.stream->thread.join();
+  expect_no_positions(stop_threads(*started.connection, *started.stream));
   const std::string err = capture.finish();
-
-  for (const BrokerEvent& event : events) {
-    EXPECT_FALSE(std::holds_alternative<event::Positions>(event));
-  }
   for (const char* line :
        {"[ibkr] position polling thread exited\n", "[ibkr] order stream thread exited\n",
         "[ibkr] P&L stream thread exited\n"}) {
@@ -153,15 +152,8 @@ TEST(IbkrEventStreamTest, AFailedPositionPollSendsNothing) {
   ASSERT_TRUE(started.stream);
   // Room for a few polls, each failing after the answer bound.
   std::this_thread::sleep_for(600ms);
-  started.connection->broker->disconnect();
-  std::vector<BrokerEvent> events;
-  EXPECT_TRUE(drain_until_closed(started.stream->events, events));
-  started.stream->thread.join();
+  expect_no_positions(stop_threads(*started.connection, *started.stream));
   const std::string err = capture.finish();
-
-  for (const BrokerEvent& event : events) {
-    EXPECT_FALSE(std::holds_alternative<event::Positions>(event));
-  }
   const std::string failed = "[ibkr] failed to fetch positions: ";
   const auto first = err.find(failed);
   ASSERT_NE(first, std::string::npos) << err;

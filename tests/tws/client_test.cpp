@@ -16,22 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::GatewaySide;
+using testing::hold_until_client_leaves;
 using testing::LoopbackGateway;
 using testing::message;
-
-Settings quick_settings() {
-  Settings s;
-  s.connect_timeout = 2000ms;
-  s.handshake_timeout = 2000ms;
-  s.answer_timeout = 2000ms;
-  return s;
-}
-
-// Keeps the gateway side open until the client goes away.
-void hold_until_client_leaves(GatewaySide& side) {
-  while (!side.read_message().empty()) {
-  }
-}
+using testing::quick_settings;
 
 TEST(ClientHandshake, NegotiatesVersionStartsApiAndWaitsForNextValidId) {
   std::promise<std::string> hello;

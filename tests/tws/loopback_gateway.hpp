@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tws/client.hpp"
 #include "tws/wire.hpp"
 
 namespace tws::testing {
@@ -139,5 +141,21 @@ class LoopbackGateway {
   int port_ = 0;
   std::thread thread_;
 };
+
+// Short waits, so that a client left waiting fails the test quickly.
+inline Settings quick_settings() {
+  using namespace std::chrono_literals;
+  Settings s;
+  s.connect_timeout = 2000ms;
+  s.handshake_timeout = 2000ms;
+  s.answer_timeout = 2000ms;
+  return s;
+}
+
+// Keeps the gateway side open until the client goes away.
+inline void hold_until_client_leaves(GatewaySide& side) {
+  while (!side.read_message().empty()) {
+  }
+}
 
 }  // namespace tws::testing

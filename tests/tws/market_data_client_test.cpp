@@ -15,26 +15,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::GatewaySide;
+using testing::hold_until_client_leaves;
 using testing::LoopbackGateway;
 using testing::message;
+using testing::quick_settings;
 
 using Fields = std::vector<std::string>;
-
-Settings quick_settings() {
-  Settings s;
-  s.connect_timeout = 2000ms;
-  s.handshake_timeout = 2000ms;
-  s.answer_timeout = 2000ms;
-  return s;
-}
 
 std::function<void(GatewaySide&)> session(std::function<void(GatewaySide&)> after_open) {
   return [after_open = std::move(after_open)](GatewaySide& side) {
     side.accept_session(193);
     side.open_session("DU111", 1);
     after_open(side);
-    while (!side.read_message().empty()) {
-    }
+    hold_until_client_leaves(side);
   };
 }
 

@@ -21,7 +21,8 @@ done
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target quorvane-cli quorvane-sandbox push_pipeline_bench \
-  tws_decode_bench ibkr_idle_bench dxtrade_status_bench journal_size_bench >&2
+  tws_decode_bench ibkr_idle_bench dxtrade_status_bench journal_size_bench tui_live_bench \
+  tui_quote_flood_bench >&2
 if [[ ! -d "$here/ibkr/node_modules/@stoqey/ib" ]]; then
   (cd "$here/ibkr" && npm ci --no-audit --no-fund --prefer-offline >/dev/null)
 fi
@@ -76,6 +77,22 @@ echo "running the IBKR idle benchmark" >&2
   --benchmark_out_format=json >&2
 idle_percent=$(bench_value "$work/idle.json" IbkrEventThreadsIdle idle_cpu_percent)
 
+echo "running the live view in a pseudo-terminal" >&2
+"$build_dir/bench/tui_live_bench" >"$work/tui.txt"
+tui_value() { awk -v key="$1" '$1 == key { print $2 }' "$work/tui.txt"; }
+tui_idle=$(tui_value idle_cpu_percent)
+tui_quote_median=$(tui_value quote_to_screen_median_ms)
+tui_quote_max=$(tui_value quote_to_screen_max_ms)
+tui_key=$(tui_value key_to_request_median_ms)
+tui_buy=$(tui_value buy_summary_to_request_median_ms)
+
+echo "running the live view's quote flood" >&2
+"$build_dir/bench/tui_quote_flood_bench" --benchmark_out="$work/flood.json" \
+  --benchmark_out_format=json >&2
+flood_percent=$(bench_value "$work/flood.json" TuiQuoteFloodSecond core_percent)
+flood_rss_1m=$(bench_value "$work/flood.json" TuiQuoteFloodMemory rss_MB_after_1M)
+flood_rss_10m=$(bench_value "$work/flood.json" TuiQuoteFloodMemory rss_MB_after_10M)
+
 echo "running the growth curve" >&2
 python3 "$here/growth.py" -b "$build_dir" -n 3 --markdown >"$work/growth.md"
 
@@ -83,7 +100,9 @@ awk -v pipeline="$pipeline_ms" -v plain="$plain_ms" -v listing="$listing_ms" -v 
   -v node_decode="$node_decode_ms" -v dx_over="$dx_over_ms" -v dx_floor="$dx_floor_ms" \
   -v dx_rss="$dx_rss_mb" -v ib="$ib_ms" -v ib_kib="$ib_kib" -v node="$node_ms" \
   -v node_kib="$node_kib" -v idle="$idle_percent" -v journal_empty="$journal_empty_ms" \
-  -v journal_large="$journal_large_ms" 'BEGIN {
+  -v journal_large="$journal_large_ms" -v tui_idle="$tui_idle" -v tui_quote_median="$tui_quote_median" \
+  -v tui_quote_max="$tui_quote_max" -v tui_key="$tui_key" -v tui_buy="$tui_buy" \
+  -v flood_percent="$flood_percent" -v flood_rss_1m="$flood_rss_1m" -v flood_rss_10m="$flood_rss_10m" 'BEGIN {
   print "| figure | measured | ratio | command |"
   print "|---|---|---|---|"
   printf "| push pipeline vs plain JSON parse of the same messages | %.1f ms vs %.1f ms | %.2fx the parse | `build/release/bench/push_pipeline_bench` |\n", pipeline, plain, pipeline / plain
@@ -95,6 +114,11 @@ awk -v pipeline="$pipeline_ms" -v plain="$plain_ms" -v listing="$listing_ms" -v 
   printf "| IBKR `status` peak memory vs the @stoqey/ib script | %.1f MB vs %.1f MB | %.1fx less | `bench/ibkr/compare.sh` |\n", ib_kib / 1024, node_kib / 1024, node_kib / ib_kib
   printf "| DXtrade `buy`, start to the order request, 100 MB journal vs an empty one (waits x 0.05) | %.1f ms vs %.1f ms | %.3fx | `build/release/bench/journal_size_bench` |\n", journal_large, journal_empty, journal_large / journal_empty
   printf "| IBKR event threads idle, CPU per wall time (floor 0) | %.3f %% of a core | | `build/release/bench/ibkr_idle_bench` |\n", idle
+  printf "| `tui` idle with refresh_ms 100, CPU of all its threads over 8 s | %.3f %% of a core | | `build/release/bench/tui_live_bench` |\n", tui_idle
+  printf "| `tui` pushed quote to the screen, median and worst of 20 (refresh_ms 100) | %.1f ms, %.1f ms | | `build/release/bench/tui_live_bench` |\n", tui_quote_median, tui_quote_max
+  printf "| `tui` Alt+1 to the order request vs `buy` summary to the order request (medians of 15) | %.2f ms vs %.2f ms | %+.2f ms | `build/release/bench/tui_live_bench` |\n", tui_key, tui_buy, tui_key - tui_buy
+  printf "| `tui` view model + layout, 10,000 quotes/s over 500 symbols, 10 layouts/s | %.2f %% of a core | | `build/release/bench/tui_quote_flood_bench` |\n", flood_percent
+  printf "| `tui` view model resident set after 1 and 10 million quotes | %.1f MB, %.1f MB | | `build/release/bench/tui_quote_flood_bench --benchmark_filter=Memory` |\n", flood_rss_1m, flood_rss_10m
 }'
 echo
 echo "Growth with the account (\`python3 bench/growth.py --markdown\`):"

@@ -18,6 +18,8 @@ build_packages=(
   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libcurl4-openssl-dev
   libboost1.81-dev libssl-dev zlib1g-dev libfmt-dev libhowardhinnant-date-dev
   tzdata libsecret-1-dev
+  # the live view's terminal (the wide-character curses library)
+  libncurses-dev
   # a private credential store session for the demo
   gnome-keyring dbus
 )
@@ -32,6 +34,8 @@ test_packages=(
   nodejs openssl procps time
   # a TLS test checks the sandbox with the curl program
   curl
+  # the live view's end-to-end tests run it in a real terminal
+  tmux
 )
 package_packages=(
   # dpkg-shlibdeps finds the .deb's run-time dependencies

@@ -29,7 +29,7 @@ _quorvane_cli() {
       return
       ;;
     --limit | --wait | --position | --stop | --trail | --trail-percent | --take-profit | \
-      --stop-loss | --quantity | --symbol)
+      --stop-loss | --quantity | --symbol | --for)
       return
       ;;
   esac
@@ -40,7 +40,7 @@ _quorvane_cli() {
     word="${COMP_WORDS[i]}"
     case "$word" in
       -c | --config | --tif | --limit | --wait | --position | --stop | --trail | --trail-percent | \
-        --take-profit | --stop-loss | --quantity | --symbol)
+        --take-profit | --stop-loss | --quantity | --symbol | --for)
         # The value follows, after "=" when bash cut "--config=FILE" there.
         [[ "${COMP_WORDS[i + 1]}" == "=" ]] && ((i++))
         ((i++))
@@ -63,7 +63,7 @@ _quorvane_cli() {
   case "$command" in
     "")
       words="$global_options status positions orders accounts probe-history search instrument
-        quote buy sell cancel modify close history fills locate"
+        quote buy sell cancel modify close history fills locate tui watch"
       ;;
     buy | sell)
       words="$command_options --limit --stop --trail --trail-percent --take-profit --stop-loss
@@ -74,6 +74,7 @@ _quorvane_cli() {
     close) words="$command_options --all --position --yes --wait" ;;
     orders) words="$command_options --long --working" ;;
     positions) words="$command_options --long" ;;
+    watch) words="$command_options --for" ;;
     locate)
       if [[ -z "$subcommand" ]]; then
         words="$command_options request accept decline"

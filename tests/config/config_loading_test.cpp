@@ -200,6 +200,7 @@ TEST_F(ConfigLoadingTest, ExampleConfigLoadsAsTheDefaults) {
   EXPECT_EQ(*config, expected);
   for (const char* key : {"theme", "broker_type", "base_url", "gateway_address", "client_id",
                           "username", "password", "id", "allow_live", "refresh_ms", "debug_log",
+                          "max_order_quantity", "max_order_notional",
                           "key", "action", "quantity", "price_offset"}) {
     const bool listed = text.find(fmt::format("\n{} = ", key)) != std::string::npos ||
                         text.find(fmt::format("\n# {} = ", key)) != std::string::npos;

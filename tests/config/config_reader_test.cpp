@@ -19,7 +19,7 @@ TEST(ConfigReaderTest, FilesToValues) {
   Config full;
   full.broker = {BrokerType::Ibkr, "https://trade.example", "127.0.0.1:4002", -7, "ann", "pw"};
   full.account = {"ACC-1", true};
-  full.tui = {0, "/tmp/q.log"};
+  full.tui = {0, "/tmp/q.log", 50.0, 10000.5};
   full.hotkeys = {{"F1", "limit_buy", 3.0, -0.25}, {"F2", "close_half", std::nullopt, 2.0}};
   full.theme = "dark";
 
@@ -59,6 +59,8 @@ allow_live = true
 [tui]
 refresh_ms = 0
 debug_log = "/tmp/q.log"
+max_order_quantity = 50.0
+max_order_notional = 10000.5
 [[hotkeys]]
 key = "F1"
 action = "limit_buy"

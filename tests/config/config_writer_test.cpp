@@ -14,7 +14,7 @@ TEST(ConfigWriterTest, WritesEveryFieldInDeclarationOrder) {
   Config config;
   config.broker = {BrokerType::Ibkr, "https://dx.example", "127.0.0.1:4002", 2001, "ann", "pw"};
   config.account = {"A\"1", false};
-  config.tui = {250, std::nullopt};
+  config.tui = {250, std::nullopt, std::nullopt, std::nullopt};
   config.hotkeys = default_hotkeys();
   config.theme = "dark";
   EXPECT_EQ(write_config_toml(config), R"(theme = "dark"
@@ -86,6 +86,8 @@ TEST(ConfigWriterTest, WrittenTextReadsBackAsTheSameConfig) {
                     -2147483647 - 1,     std::nullopt, std::nullopt};
   numbers.tui.refresh_ms = std::numeric_limits<std::int64_t>::max();
   numbers.account.allow_live = true;
+  numbers.tui.max_order_quantity = 0.1 + 0.2;
+  numbers.tui.max_order_notional = 1e300;
   for (const double value : {0.05, 0.1 + 0.2, 1.0, -0.0, 1e300, 1e-7, 123456789.125, -3.5,
                              std::numeric_limits<double>::infinity(), 5e-324}) {
     numbers.hotkeys.push_back({"k", "a", value, -value});

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "commands/bulk_output.hpp"
 #include "commands/command_waits.hpp"
 #include "commands/order_commands.hpp"
 #include "commands/order_output.hpp"
@@ -59,7 +60,9 @@ void list_plan(CommandContext& context, const BulkPlan& plan, const TradingAccou
   }
 }
 
-json step_parameters(const BulkStep& step) {
+}  // namespace
+
+nlohmann::json step_parameters(const BulkStep& step) {
   switch (step.kind) {
     case BulkStep::Kind::Cancel:
       return {{"order_id", step.id}};
@@ -71,10 +74,8 @@ json step_parameters(const BulkStep& step) {
   return ticket_json(*step.ticket);
 }
 
-// One line per outcome: "Order 7 cancelled (confirmed)", "Position AAPL
-// long 100 closed", "Order 8 not cancelled: …", "… not confirmed within 10 s".
-std::string outcome_line(const BulkStep& step, const StepResult& result,
-                         std::chrono::milliseconds wait) {
+std::string bulk_outcome_line(const BulkStep& step, const StepResult& result,
+                              std::chrono::milliseconds wait) {
   const bool cancel = step.kind == BulkStep::Kind::Cancel;
   const std::string what =
       cancel ? fmt::format("Order {}", step.id) : fmt::format("Position {}", position_text(step));
@@ -96,6 +97,27 @@ std::string outcome_line(const BulkStep& step, const StepResult& result,
                      cancel ? "orders" : "positions");
 }
 
+JournalEntry bulk_journal_entry(const BulkStep& step, std::string outcome) {
+  return JournalEntry{step.kind == BulkStep::Kind::Cancel ? "cancel" : "close",
+                      step_parameters(step),
+                      step.kind == BulkStep::Kind::Cancel ? std::optional(step.id) : std::nullopt,
+                      std::nullopt,
+                      std::nullopt,
+                      std::move(outcome)};
+}
+
+JournalEntry bulk_result_entry(const BulkStep& step, const StepResult& result) {
+  JournalEntry entry = bulk_journal_entry(step, step_outcome_name(step, result.outcome));
+  entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
+  if (!result.reply.empty()) {
+    entry.reply = result.reply;
+  }
+  entry.error = result.error;
+  return entry;
+}
+
+namespace {
+
 // As the single cancel and close say it: "Interrupted (SIGINT): the cancel of
 // order 501001 was sent; outcome unknown — check `orders`."
 std::string interrupted_line(const BulkStep& step, int interrupt) {
@@ -113,18 +135,13 @@ class CommandObserver final : public BulkObserver {
       : context_(context), wait_(wait) {}
 
   void sending(const BulkStep& step) override {
-    context_.journal.append(journal_entry(step, "sending"));
+    context_.journal.append(bulk_journal_entry(step, "sending"));
   }
 
   bool stop_requested() const override { return caught_interrupt() != 0; }
 
   void finished(const BulkStep& step, const StepResult& result) override {
-    JournalEntry entry = journal_entry(step, step_outcome_name(step, result.outcome));
-    entry.request_id = result.order_id ? result.order_id : std::optional(step.id);
-    if (!result.reply.empty()) {
-      entry.reply = result.reply;
-    }
-    entry.error = result.error;
+    JournalEntry entry = bulk_result_entry(step, result);
     const int interrupt = caught_interrupt();
     if (interrupt != 0 && result.outcome == StepOutcome::Unconfirmed) {
       entry.error = fmt::format("interrupted by {}", interrupt_name(interrupt));
@@ -143,7 +160,7 @@ class CommandObserver final : public BulkObserver {
     }
     const std::string line = interrupt != 0 && result.outcome == StepOutcome::Unconfirmed
                                  ? interrupted_line(step, interrupt)
-                                 : outcome_line(step, result, wait_);
+                                 : bulk_outcome_line(step, result, wait_);
     context_.out << terminal_text(line) << '\n';
     context_.out.flush();
   }
@@ -151,15 +168,6 @@ class CommandObserver final : public BulkObserver {
   const json& results() const { return results_; }
 
  private:
-  static JournalEntry journal_entry(const BulkStep& step, std::string outcome) {
-    return JournalEntry{step.kind == BulkStep::Kind::Cancel ? "cancel" : "close",
-                        step_parameters(step),
-                        step.kind == BulkStep::Kind::Cancel ? std::optional(step.id) : std::nullopt,
-                        std::nullopt,
-                        std::nullopt,
-                        std::move(outcome)};
-  }
-
   CommandContext& context_;
   std::chrono::milliseconds wait_;
   json results_ = json::array();

@@ -22,6 +22,10 @@ class EventFollower {
 
   // Runs the connection's start action, which a connection has once.
   static Result<EventFollower> start(BrokerConnection& connection);
+  // Follows a stream that another reader hands on, applying it to `state`.
+  static EventFollower over(BrokerState& state, EventStream stream) {
+    return EventFollower(state, std::move(stream));
+  }
 
   // Applies events until `watcher` says done, the deadline passes, the
   // stream ends or an interrupt is caught.

@@ -23,7 +23,7 @@ struct CommandInfo {
 };
 
 // Top-level commands; `locate` stands for its three actions, listed apart.
-constexpr std::array<CommandInfo, 16> kCommands = {{
+constexpr std::array<CommandInfo, 18> kCommands = {{
     {Command::Status, "status", "Connect and show account status"},
     {Command::Positions, "positions", "Connect and show open positions"},
     {Command::Orders, "orders", "Connect and show pending orders"},
@@ -43,6 +43,8 @@ constexpr std::array<CommandInfo, 16> kCommands = {{
     {Command::History, "history", "Show today's orders"},
     {Command::Fills, "fills", "Show today's executions (Interactive Brokers)"},
     {Command::LocateRequest, "locate", "Request, accept or decline a short locate (DXtrade)"},
+    {Command::Tui, "tui", "Show the account live in the terminal; hotkeys trade once armed"},
+    {Command::Watch, "watch", "Print the account's events and quotes as they arrive, one per line"},
 }};
 
 constexpr std::array<CommandInfo, 3> kLocateActions = {{
@@ -207,6 +209,14 @@ void add_command_arguments(CLI::App& app, Cli& cli, double& wait_seconds) {
                                          "Only orders that are not filled, cancelled or rejected");
   app.get_subcommand("positions")
       ->add_flag("--long", cli.long_table, "Also the position code of each position");
+
+  auto& tui = *app.get_subcommand("tui");
+  tui.add_option("SYMBOL", cli.symbols, "Symbols for the watch list, beside the account's");
+  auto& watch = *app.get_subcommand("watch");
+  watch.add_option("SYMBOL", cli.symbols, "Symbols whose quotes to print, beside the account's");
+  watch.add_option("--for", cli.watch_seconds, "Stop after this many seconds")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 31536000.0));
 
   auto& locate = *app.get_subcommand("locate");
   locate.require_subcommand(1);

@@ -30,6 +30,8 @@ enum class Command {
   LocateAccept,
   LocateDecline,
   Modify,
+  Tui,
+  Watch,
 };
 
 // An order as the user typed it on the command line.
@@ -55,7 +57,8 @@ struct Cli {
   // search: the query; instrument, close, locate request: the symbol;
   // cancel: the order id; locate accept and decline: the locate id.
   std::string target;
-  std::vector<std::string> symbols;          // quote
+  std::vector<std::string> symbols;          // quote, tui, watch
+  std::optional<double> watch_seconds;       // watch: how long; absent: until interrupted
   OrderArguments order;                      // buy and sell; locate request uses its quantity
   std::optional<std::string> position_code;  // close
   // modify: what changes of the order `target`.

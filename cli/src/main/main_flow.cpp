@@ -9,6 +9,7 @@
 
 #include "commands/fills_command.hpp"
 #include "commands/history_command.hpp"
+#include "commands/live_commands.hpp"
 #include "commands/locate_commands.hpp"
 #include "commands/lookup_commands.hpp"
 #include "commands/order_commands.hpp"
@@ -38,9 +39,9 @@ constexpr CommandBody kCommandBodies[] = {
     run_status,        run_positions,      run_orders,  run_accounts, run_probe_history_command,
     run_search,        run_instrument,     run_quote,   run_buy,      run_sell,
     run_cancel,        run_close,          run_history, run_fills,    run_locate_request,
-    run_locate_accept, run_locate_decline, run_modify,
+    run_locate_accept, run_locate_decline, run_modify,  run_tui,      run_watch,
 };
-static_assert(static_cast<std::size_t>(Command::Modify) + 1 == std::size(kCommandBodies));
+static_assert(static_cast<std::size_t>(Command::Watch) + 1 == std::size(kCommandBodies));
 
 Journal open_journal(const BrokerConnection& connection) {
   auto path = default_journal_path();

@@ -34,6 +34,9 @@ struct AccountConfig {
 struct TuiConfig {
   std::uint64_t refresh_ms = 100;
   std::optional<std::string> debug_log;
+  // The live view's hotkeys refuse larger orders; absent: no limit.
+  std::optional<double> max_order_quantity;
+  std::optional<double> max_order_notional;
   friend bool operator==(const TuiConfig&, const TuiConfig&) = default;
 };
 

@@ -189,6 +189,8 @@ std::optional<BrokerError> read_tui(const toml::table& table, TuiConfig& out) {
   TableReader reader(table);
   reader.unsigned64("refresh_ms", out.refresh_ms);
   reader.optional_string("debug_log", out.debug_log);
+  reader.floating("max_order_quantity", out.max_order_quantity);
+  reader.floating("max_order_notional", out.max_order_notional);
   return reader.error;
 }
 
@@ -226,7 +228,8 @@ constexpr std::string_view kRootKeys[] = {"broker", "account", "tui", "hotkeys",
 constexpr std::string_view kBrokerKeys[] = {"broker_type", "base_url", "gateway_address",
                                             "client_id",   "username", "password"};
 constexpr std::string_view kAccountKeys[] = {"id", "allow_live"};
-constexpr std::string_view kTuiKeys[] = {"refresh_ms", "debug_log"};
+constexpr std::string_view kTuiKeys[] = {"refresh_ms", "debug_log", "max_order_quantity",
+                                         "max_order_notional"};
 constexpr std::string_view kHotkeyKeys[] = {"key", "action", "quantity", "price_offset"};
 
 // Adds the keys of `table` that are not among `declared`, under `prefix`.

@@ -115,6 +115,8 @@ std::string write_config_toml(const Config& config) {
   toml.table("tui");
   toml.key("refresh_ms", fmt::format("{}", config.tui.refresh_ms));
   toml.string_key("debug_log", config.tui.debug_log);
+  toml.float_key("max_order_quantity", config.tui.max_order_quantity);
+  toml.float_key("max_order_notional", config.tui.max_order_notional);
 
   for (const HotkeyBinding& binding : config.hotkeys) {
     toml.array_table("hotkeys");

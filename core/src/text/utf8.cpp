@@ -86,6 +86,49 @@ std::string to_valid_utf8(std::string_view text) {
   return utf8_prefix(text, text.size());
 }
 
+std::u32string utf8_code_points(std::string_view text) {
+  const std::string valid = to_valid_utf8(text);
+  std::u32string out;
+  std::size_t at = 0;
+  while (at < valid.size()) {
+    const std::size_t length = std::max<std::size_t>(1, sequence_length(valid, at));
+    const auto lead = static_cast<unsigned char>(valid[at]);
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      value = (value << 6) | (static_cast<unsigned char>(valid[at + i]) & 0x3F);
+    }
+    out += value;
+    at += length;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string utf8_from_code_points(std::u32string_view code_points) {
+  std::string out;
+  for (const char32_t c : code_points) {
+    append_utf8(out, c);
+  }
+  return out;
+}
+
 std::string utf8_prefix(std::string_view text, std::size_t max_chars) {
   std::string out;
   out.reserve(text.size() < max_chars * 4 ? text.size() : max_chars * 4);

@@ -20,6 +20,12 @@ std::string to_valid_utf8(std::string_view text);
 // valid UTF-8 first, so a cut never splits a character.
 std::string utf8_prefix(std::string_view text, std::size_t max_chars);
 
+// The text's characters as code points (invalid bytes as U+FFFD), and back.
+std::u32string utf8_code_points(std::string_view text);
+std::string utf8_from_code_points(std::u32string_view code_points);
+// Appends one code point as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 // The number of UTF-16 code units the UTF-8 text takes (invalid bytes count
 // as one replacement character each).
 std::size_t utf16_length(std::string_view text);

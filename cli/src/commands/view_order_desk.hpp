@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "broker/broker_connection.hpp"
+#include "commands/event_follower.hpp"
+#include "commands/order_output.hpp"
+#include "config/config.hpp"
+#include "journal/journal.hpp"
+#include "live/order_desk.hpp"
+#include "orders/bulk_plan.hpp"
+
+namespace quorvane {
+
+// The live view's orders and cancels on the command line's order path: the
+// summary at once, the journal lines the commands write, the submission,
+// the acknowledgement (await_acknowledgement) and the bulk cancel and close
+// (run_bulk). Each action runs on a thread of its own that follows the
+// events the view hands on, so the view never waits for the broker.
+class ViewOrderDesk final : public tui::OrderDesk {
+ public:
+  ViewOrderDesk(std::shared_ptr<Broker> broker, Journal& journal, TradingAccount account,
+                BrokerType broker_type, std::chrono::milliseconds wait);
+  // Waits for the actions still out, each bounded by the wait.
+  ~ViewOrderDesk() override;
+
+  void send(const tui::HotkeyOrder& order, const BrokerState& state, std::int64_t now_ms) override;
+  void cancel_last(const BrokerState& state, std::int64_t now_ms) override;
+  void cancel_all(const BrokerState& state, std::int64_t now_ms) override;
+  void observe(const BrokerEvent& event, const BrokerState& state) override;
+  std::vector<tui::ViewMessage> take_news(std::int64_t now_ms) override;
+
+ private:
+  struct Job {
+    ChannelSender<BrokerEvent> events;
+    std::thread thread;
+  };
+  using Work = std::function<void(EventFollower& follower)>;
+
+  // Runs `work` on its own thread with a follower over a copy of the state
+  // that the view's later events keep current.
+  void start(const BrokerState& state, Work work);
+  void run_plan(const BrokerState& state, BulkPlan plan);
+  void post(tui::MessageKind kind, std::string text);
+  void journal(const JournalEntry& entry);
+
+  std::shared_ptr<Broker> broker_;
+  Journal& journal_;
+  TradingAccount account_;
+  BrokerType broker_type_;
+  std::chrono::milliseconds wait_;
+  std::mutex mutex_;  // guards the news, the journal and the last order id
+  std::vector<tui::ViewMessage> news_;
+  std::optional<std::string> last_order_id_;
+  std::list<Job> jobs_;  // only the view's thread touches the list
+};
+
+}  // namespace quorvane

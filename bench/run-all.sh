@@ -38,6 +38,9 @@ row = next(b for b in report["benchmarks"] if b["name"].startswith(sys.argv[2]))
 print(row[sys.argv[3]])' "$@"
 }
 
+# The value of a "name value" line of a benchmark's output file.
+line_value() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
+
 echo "running the push pipeline benchmark" >&2
 "$build_dir/bench/push_pipeline_bench" --benchmark_min_time=1 \
   --benchmark_out="$work/push.json" --benchmark_out_format=json >&2
@@ -68,9 +71,8 @@ read -r node_ms node_max_ms node_kib < <(awk '$1 == "node" { print $3, $5, $7 }'
 
 echo "running buy with an empty and a 100 MB journal" >&2
 "$build_dir/bench/journal_size_bench" >"$work/journal.txt" || true
-journal_value() { awk -v key="$1" '$1 == key { print $2 }' "$work/journal.txt"; }
-journal_empty_ms=$(journal_value to_order_empty_ms)
-journal_large_ms=$(journal_value to_order_large_ms)
+journal_empty_ms=$(line_value "$work/journal.txt" to_order_empty_ms)
+journal_large_ms=$(line_value "$work/journal.txt" to_order_large_ms)
 
 echo "running the IBKR idle benchmark" >&2
 "$build_dir/bench/ibkr_idle_bench" --benchmark_out="$work/idle.json" \
@@ -79,12 +81,11 @@ idle_percent=$(bench_value "$work/idle.json" IbkrEventThreadsIdle idle_cpu_perce
 
 echo "running the live view in a pseudo-terminal" >&2
 "$build_dir/bench/tui_live_bench" >"$work/tui.txt"
-tui_value() { awk -v key="$1" '$1 == key { print $2 }' "$work/tui.txt"; }
-tui_idle=$(tui_value idle_cpu_percent)
-tui_quote_median=$(tui_value quote_to_screen_median_ms)
-tui_quote_max=$(tui_value quote_to_screen_max_ms)
-tui_key=$(tui_value key_to_request_median_ms)
-tui_buy=$(tui_value buy_summary_to_request_median_ms)
+tui_idle=$(line_value "$work/tui.txt" idle_cpu_percent)
+tui_quote_median=$(line_value "$work/tui.txt" quote_to_screen_median_ms)
+tui_quote_max=$(line_value "$work/tui.txt" quote_to_screen_max_ms)
+tui_key=$(line_value "$work/tui.txt" key_to_request_median_ms)
+tui_buy=$(line_value "$work/tui.txt" buy_summary_to_request_median_ms)
 
 echo "running the live view's quote flood" >&2
 "$build_dir/bench/tui_quote_flood_bench" --benchmark_out="$work/flood.json" \

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "config/user_folders.hpp"
-#include "journal/journal_file.hpp"
+#include "orders/journal_file.hpp"
 #include "text/windows_text.hpp"
 
 namespace quorvane {

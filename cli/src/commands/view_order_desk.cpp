@@ -93,11 +93,11 @@ void ViewOrderDesk::journal(const JournalEntry& entry) {
 void ViewOrderDesk::start(const BrokerState& state, Work work) {
   auto [sender, receiver] = make_channel<BrokerEvent>();
   Job& job = jobs_.emplace_back(Job{std::move(sender), {}});
-  job.thread = std::thread([work = std::move(work), state,
+  job.thread = std::thread([work = std::move(work), state, broker = broker_,
                             receiver = std::move(receiver)]() mutable {
     BrokerState followed = std::move(state);
     EventFollower follower = EventFollower::over(followed, EventStream{std::move(receiver), {}});
-    work(follower);
+    work(follower, *broker);
   });
 }
 
@@ -130,9 +130,9 @@ void ViewOrderDesk::send(const tui::HotkeyOrder& order, const BrokerState& state
                      std::nullopt, std::nullopt,        "sending"};
   // Written before the order goes out, as the commands do.
   journal(entry);
-  start(state, [this, ticket, entry](EventFollower& follower) mutable {
+  start(state, [this, ticket, entry](EventFollower& follower, Broker& broker) mutable {
     const auto started = Clock::now();
-    auto receipt = broker_->submit_order(ticket);
+    auto receipt = broker.submit_order(ticket);
     if (!receipt) {
       const BrokerError& error = receipt.error();
       entry.error = error.display();
@@ -145,7 +145,7 @@ void ViewOrderDesk::send(const tui::HotkeyOrder& order, const BrokerState& state
       return;
     }
     const Acknowledgement acknowledgement =
-        await_acknowledgement(follower, *broker_, *receipt, started + wait_);
+        await_acknowledgement(follower, broker, *receipt, started + wait_);
     const auto latency =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
@@ -169,14 +169,15 @@ void ViewOrderDesk::run_plan(const BrokerState& state, BulkPlan plan) {
   // needs the order id alone.
   const std::string cancel_account =
       broker_type_ == BrokerType::DxTrade ? account_.id : std::string();
-  start(state, [this, plan = std::move(plan), cancel_account](EventFollower& follower) {
+  start(state, [this, plan = std::move(plan), cancel_account](EventFollower& follower,
+                                                              Broker& broker) {
     ViewBulkObserver observer(
         [this](const JournalEntry& entry) { journal(entry); },
         [this](tui::MessageKind kind, std::string text) { post(kind, std::move(text)); }, wait_);
     const FollowEvents follow = [&](Clock::time_point deadline, const EventWatcher& watcher) {
       follower.follow_until(deadline, watcher);
     };
-    run_bulk(*broker_, cancel_account, plan, follow, wait_, observer);
+    run_bulk(broker, cancel_account, plan, follow, wait_, observer);
   });
 }
 
@@ -222,6 +223,10 @@ void ViewOrderDesk::observe(const BrokerEvent& event, const BrokerState& /*state
     }
     ++job;
   }
+}
+
+void ViewOrderDesk::reconnected(std::shared_ptr<Broker> broker) {
+  broker_ = std::move(broker);
 }
 
 std::vector<tui::ViewMessage> ViewOrderDesk::take_news(std::int64_t /*now_ms*/) {

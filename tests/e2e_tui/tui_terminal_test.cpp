@@ -289,6 +289,39 @@ TEST(TuiTerminalTest, ADroppedPushStreamDisarmsAndTheViewConnectsAgainUntilSighu
   EXPECT_FALSE(shows(log, kPassword)) << log;
 }
 
+TEST(TuiTerminalTest, TheViewConnectsAgainWhenTheGatewayClosesTheConnection) {
+  json gateway = sandbox::tws::default_scenario();
+  gateway["faults"] = {{"close_after_ms", 2000}, {"close_connections", {1}}};
+  ViewRun run = start_view("id = \"DU1234567\"", {{"tws", gateway}}, "", Sandbox::Ibkr);
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen =
+      run.tmux->wait_for([](const std::string& shown) { return shows(shown, "172.45"); });
+  ASSERT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Connected"))
+      << screen << run.file("stderr.txt");
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Disconnected  Reconnecting in 1 s"); });
+  EXPECT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Disconnected  Reconnecting in 1 s"))
+      << screen;
+  // The fresh snapshot, then the quotes subscribed again.
+  screen = run.tmux->wait_for([](const std::string& shown) {
+    return shows(shown, "Reconnected to ibkr") && shows(shown, "172.45");
+  });
+  EXPECT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Connected  not armed")) << screen;
+  EXPECT_TRUE(shows(screen, " AAPL            100      172.50      172.50")) << screen;
+  EXPECT_TRUE(shows(screen, " AAPL            172.45      172.55      172.50      0.10")) << screen;
+  // The quotes were asked for again on the second connection.
+  bool subscribed_again = false;
+  for (const json& request : run.sandbox->request_log()) {
+    subscribed_again = subscribed_again || (request.value("server", "") == "tws" &&
+                                            request.value("connection", 0) == 2 &&
+                                            request.value("request", "") == "market_data");
+  }
+  EXPECT_TRUE(subscribed_again);
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+}
+
 TEST(TuiTerminalTest, TheViewOfAnInteractiveBrokersAccountTradesOnItsQuotes) {
   ViewRun run = start_view("id = \"DU1234567\"", {{"tws", sandbox::tws::default_scenario()}}, "",
                            Sandbox::Ibkr);

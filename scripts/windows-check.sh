@@ -132,6 +132,12 @@ order_id=$(sed -n 's/^Order \([0-9]\+\) WORKING$/\1/p' "$work/buy.out")
 journal="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quorvane/journal.jsonl"
 grep -q "\"outcome\":\"working\".*\"orderId\\\\\":${order_id:-none}" "$journal" 2>/dev/null ||
   fail "the order is not in the journal under %LOCALAPPDATA%"
+# Wine keeps no access lists: the user-only one the journal's folder and file
+# are created with shows as Unix mode bits without access for others.
+for made in "$journal" "$journal.lock" "$(dirname "$journal")"; do
+  [[ -e $made ]] && (((8#$(stat -c %a "$made") & 7) == 0)) ||
+    fail "$made is open to others: $(stat -c %A "$made" 2>&1)"
+done
 run_exe probe-history >"$work/probe.out" 2>"$work/probe.err" ||
   fail "probe-history: $(cat "$work/probe.err")"
 # The order just placed is among those the push stream reports.

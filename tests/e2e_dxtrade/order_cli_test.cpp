@@ -396,8 +396,13 @@ TEST(OrderCliTest, JournalIsPrivateAndHoldsNoSecret) {
   ASSERT_TRUE(result.sandbox);
   ASSERT_EQ(result.cli.exit_status, 0) << result.cli.err;
   struct stat info {};
-  ASSERT_EQ(::stat(journal_path(result.state_home()).c_str(), &info), 0);
+  const auto journal_file = journal_path(result.state_home());
+  ASSERT_EQ(::stat(journal_file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat((journal_file.string() + ".lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat(journal_file.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700);
   ASSERT_EQ(result.journal.size(), 2u);
   const json& line = result.journal.back();
   EXPECT_EQ(line.at("broker"), "dxtrade");

@@ -10,7 +10,9 @@
 
 #include "config/atomic_file.hpp"
 #include "config/user_folders.hpp"
+#include "config/user_only_access.hpp"
 #include "scratch_folder.hpp"
+#include "user_only_check.hpp"
 
 namespace quorvane {
 namespace {
@@ -42,6 +44,30 @@ TEST_F(AtomicReplace, ReplacesTheFileAndLeavesNoTemporaryBehind) {
   ASSERT_TRUE(replace_file_atomically(file_, "new\ncontents\n"));
   EXPECT_EQ(contents(), "new\ncontents\n");
   EXPECT_EQ(files_in_folder(), 1u);
+}
+
+TEST_F(AtomicReplace, KeepsTheAccessOfTheOldFile) {
+  // Inherited from the folder: inherited again.
+  ASSERT_TRUE(replace_file_atomically(file_, "new"));
+  EXPECT_FALSE(testing::is_user_only(file_));
+  // Set on the file itself (here, the user's alone): copied.
+  std::filesystem::remove(file_);
+  auto access = UserOnlyAccess::create(UserOnlyTarget::File);
+  ASSERT_TRUE(access);
+  const HANDLE old = ::CreateFileW(file_.wstring().c_str(), GENERIC_WRITE, 0, access->attributes(),
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(old, INVALID_HANDLE_VALUE);
+  ::CloseHandle(old);
+  ASSERT_TRUE(testing::is_user_only(file_));
+  ASSERT_TRUE(replace_file_atomically(file_, "newer"));
+  EXPECT_EQ(contents(), "newer");
+  EXPECT_TRUE(testing::is_user_only(file_));
+}
+
+TEST_F(AtomicReplace, AFileThatWasNotThereIsTheUsersAlone) {
+  const auto created = folder_ / "created.toml";
+  ASSERT_TRUE(replace_file_atomically(created, "new"));
+  EXPECT_TRUE(testing::is_user_only(created));
 }
 
 TEST_F(AtomicReplace, WaitsForAnotherProgramThatHoldsTheFileOpenBriefly) {

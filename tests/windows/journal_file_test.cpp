@@ -8,6 +8,7 @@
 
 #include "config/user_folders.hpp"
 #include "scratch_folder.hpp"
+#include "user_only_check.hpp"
 
 namespace quorvane {
 namespace {
@@ -25,6 +26,25 @@ TEST_F(WindowsJournalFile, AppendsWholeLinesToANewFile) {
   ASSERT_TRUE(append_journal_line(file_, "{\"a\":1}\n"));
   ASSERT_TRUE(append_journal_line(file_, "{\"b\":2}\n"));
   EXPECT_EQ(contents(), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+TEST_F(WindowsJournalFile, TheFolderTheFileAndTheLockAreTheUsersAlone) {
+  const auto folder = folder_ / "quorvane";
+  ASSERT_TRUE(create_user_only_folder(folder));
+  const auto file = folder / "journal.jsonl";
+  ASSERT_TRUE(append_journal_line(file, "{}\n"));
+  EXPECT_TRUE(testing::is_user_only(folder));
+  EXPECT_TRUE(testing::is_user_only(file));
+  auto lock = file;
+  lock += ".lock";
+  EXPECT_TRUE(testing::is_user_only(lock));
+  // The scratch folder above inherits its access from the temporary folder.
+  EXPECT_FALSE(testing::is_user_only(folder_));
+}
+
+TEST_F(WindowsJournalFile, AFolderThereAlreadyIsLeftAsItIs) {
+  ASSERT_TRUE(create_user_only_folder(folder_));
+  EXPECT_FALSE(testing::is_user_only(folder_));
 }
 
 TEST_F(WindowsJournalFile, ATornLastLineIsCutOffBeforeTheNextAppend) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "config/user_folders.hpp"
 #include "journal/journal_file.hpp"
@@ -17,6 +18,23 @@ namespace {
 std::string utc_now_text() {
   return date::format(
       "%FT%TZ", std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()));
+}
+
+// Creates the folders of `folder` that are missing, outermost first, each
+// for the user alone.
+Result<void> create_missing_folders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (std::filesystem::path at = folder;
+       at.has_relative_path() && !std::filesystem::exists(at, error); at = at.parent_path()) {
+    missing.push_back(at);
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (auto created = create_user_only_folder(*at); !created) {
+      return created;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -62,10 +80,8 @@ Result<void> Journal::write_line(const std::string& line) {
   if (!path_) {
     return BrokerError::io("no place for the journal (set XDG_STATE_HOME or HOME)");
   }
-  std::error_code error;
-  std::filesystem::create_directories(path_->parent_path(), error);
-  if (error) {
-    return BrokerError::io(fmt::format("{}: {}", path_text(path_->parent_path()), error.message()));
+  if (auto created = create_missing_folders(path_->parent_path()); !created) {
+    return created;
   }
   return append_journal_line(*path_, line);
 }

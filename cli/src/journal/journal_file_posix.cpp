@@ -108,4 +108,11 @@ Result<void> append_journal_line(const std::filesystem::path& path, std::string_
   return {};
 }
 
+Result<void> create_user_only_folder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return file_error(folder, errno);
+  }
+  return {};
+}
+
 }  // namespace quorvane

@@ -1,6 +1,6 @@
-// The journal's file on Windows. Files under the local application data
-// folder inherit its access list, which admits only the user (and the
-// system), so the journal is the user's alone as a 0600 file is elsewhere.
+// The journal's file on Windows. Its folder, the file and the lock file are
+// created with a protected access list for the user alone, as 0700 and 0600
+// are elsewhere, whatever the folder above them lets others do.
 #include <fmt/format.h>
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 #include <array>
 
 #include "config/user_folders.hpp"
+#include "config/user_only_access.hpp"
 #include "journal/journal_file.hpp"
 #include "text/windows_text.hpp"
 
@@ -73,10 +74,14 @@ Result<LONGLONG> whole_lines_end(HANDLE file, LONGLONG size, const std::filesyst
 }  // namespace
 
 Result<void> append_journal_line(const std::filesystem::path& path, std::string_view line) {
+  auto access = UserOnlyAccess::create(UserOnlyTarget::File);
+  if (!access) {
+    return BrokerError::io(fmt::format("{}: {}", path_text(path), access.error().message()));
+  }
   std::filesystem::path lock_path = path;
   lock_path += ".lock";
   Handle lock(::CreateFileW(lock_path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, access->attributes(), OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!lock.valid()) {
     return file_error(lock_path, ::GetLastError());
@@ -86,7 +91,7 @@ Result<void> append_journal_line(const std::filesystem::path& path, std::string_
     return file_error(lock_path, ::GetLastError());
   }
   Handle file(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            access->attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     return file_error(path, ::GetLastError());
   }
@@ -127,6 +132,18 @@ Result<void> append_journal_line(const std::filesystem::path& path, std::string_
   }
   if (!::FlushFileBuffers(file.get())) {
     return file_error(path, ::GetLastError());
+  }
+  return {};
+}
+
+Result<void> create_user_only_folder(const std::filesystem::path& folder) {
+  auto access = UserOnlyAccess::create(UserOnlyTarget::Folder);
+  if (!access) {
+    return BrokerError::io(fmt::format("{}: {}", path_text(folder), access.error().message()));
+  }
+  if (!::CreateDirectoryW(folder.wstring().c_str(), access->attributes()) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    return file_error(folder, ::GetLastError());
   }
   return {};
 }

@@ -289,6 +289,28 @@ TEST(TuiTerminalTest, ADroppedPushStreamDisarmsAndTheViewConnectsAgainUntilSighu
   EXPECT_FALSE(shows(log, kPassword)) << log;
 }
 
+TEST(TuiTerminalTest, FailedTriesWaitLongerAndQLeavesWhileTheViewReconnects) {
+  ViewRun run = start_view("id = \"DXP-1001\"", scenario());
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Connected  not armed"); });
+  ASSERT_TRUE(shows(screen, "Positions (2)")) << screen << run.file("stderr.txt");
+  // The platform goes away: its push stream with it, and every later try fails.
+  run.sandbox.reset();
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Reconnecting in 2 s"); });
+  EXPECT_TRUE(shows(screen, "Reconnect failed: ")) << screen;
+  EXPECT_TRUE(shows(screen, "Disconnected  Reconnecting in 2 s")) << screen;
+  // The last screen stays up meanwhile.
+  EXPECT_TRUE(shows(screen, "Positions (2)")) << screen;
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+  const std::string log = run.file("debug.log");
+  EXPECT_TRUE(shows(log, "[tui] connecting again in 1000 ms")) << log;
+  EXPECT_TRUE(shows(log, "[tui] connecting again in 2000 ms")) << log;
+}
+
 TEST(TuiTerminalTest, TheViewConnectsAgainWhenTheGatewayClosesTheConnection) {
   json gateway = sandbox::tws::default_scenario();
   gateway["faults"] = {{"close_after_ms", 2000}, {"close_connections", {1}}};

@@ -20,7 +20,7 @@
 
 #include "config/config_reader.hpp"
 #include "config/config_writer.hpp"
-#include "journal/journal.hpp"
+#include "orders/journal.hpp"
 #include "write_loop_texts.hpp"
 
 namespace quorvane::testing {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <sstream>
 #include <thread>
 
@@ -55,23 +56,59 @@ TEST(ConfirmationTest, SendsOnlyOnAnExplicitYes) {
   }
 }
 
-// What arrives on a descriptor within the time.
-std::string read_for(int fd, std::chrono::milliseconds time) {
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 20) == 1) {
+// A pseudo-terminal whose leader side is read from the start, so that what
+// is drawn on the follower never waits for a reader, however slow the machine.
+class PtyCapture {
+ public:
+  PtyCapture() {
+    if (::openpty(&leader_, &follower_, nullptr, nullptr, nullptr) == 0) {
+      reader_ = std::thread([this] { read_until_stopped(); });
+    }
+  }
+  ~PtyCapture() {
+    stop();
+    ::close(follower_);
+    ::close(leader_);
+  }
+  bool opened() const { return reader_.joinable(); }
+  int follower() const { return follower_; }
+  // Everything drawn so far, once the writer has finished.
+  std::string text() {
+    stop();
+    return text_;
+  }
+
+ private:
+  void read_until_stopped() {
+    // After the stop, what is still in the pty is taken until it stays quiet.
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (!stopping_ || std::chrono::steady_clock::now() - quiet_since < 100ms) {
+      pollfd ready{leader_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) != 1) {
+        continue;
+      }
       char buffer[512];
-      const ssize_t count = ::read(fd, buffer, sizeof buffer);
+      const ssize_t count = ::read(leader_, buffer, sizeof buffer);
       if (count <= 0) {
         break;
       }
-      text.append(buffer, static_cast<std::size_t>(count));
+      text_.append(buffer, static_cast<std::size_t>(count));
+      quiet_since = std::chrono::steady_clock::now();
     }
   }
-  return text;
-}
+  void stop() {
+    stopping_ = true;
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+  }
+
+  int leader_ = -1;
+  int follower_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::string text_;
+  std::thread reader_;
+};
 
 TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
   int pipe_ends[2];
@@ -87,16 +124,13 @@ TEST(ProgressLineTest, WritesNothingWhenNotATerminal) {
 }
 
 TEST(ProgressLineTest, DrawsOnATerminalAndClearsTheLineAtTheEnd) {
-  int leader = -1;
-  int follower = -1;
-  ASSERT_EQ(::openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  PtyCapture pty;
+  ASSERT_TRUE(pty.opened());
   {
-    const ProgressLine progress("Connecting", follower);
+    const ProgressLine progress("Connecting", pty.follower());
     std::this_thread::sleep_for(500ms);
   }
-  const std::string drawn = read_for(leader, 300ms);
-  ::close(follower);
-  ::close(leader);
+  const std::string drawn = pty.text();
   EXPECT_NE(drawn.find("\r\033[K⠋ Connecting… 0s"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find("⠙ Connecting… 0s"), std::string::npos) << drawn;
   EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
@@ -105,10 +139,10 @@ TEST(ProgressLineTest, DrawsOnATerminalAndClearsTheLineAtTheEnd) {
 // What the connector's threads write while the line is shown goes above it:
 // the line is wiped first and drawn again below, never written over.
 TEST(ProgressLineTest, OtherTextIsWrittenAboveTheLineNotOverIt) {
-  int leader = -1;
-  int follower = -1;
-  ASSERT_EQ(::openpty(&leader, &follower, nullptr, nullptr, nullptr), 0);
+  PtyCapture pty;
+  ASSERT_TRUE(pty.opened());
   {
+    const int follower = pty.follower();
     const ProgressLine progress("Connecting", follower);
     std::this_thread::sleep_for(300ms);
     std::thread([follower] {
@@ -117,9 +151,7 @@ TEST(ProgressLineTest, OtherTextIsWrittenAboveTheLineNotOverIt) {
     }).join();
     std::this_thread::sleep_for(300ms);
   }
-  const std::string drawn = read_for(leader, 300ms);
-  ::close(follower);
-  ::close(leader);
+  const std::string drawn = pty.text();
   const auto text = drawn.find("[ibkr] connected successfully (server_version=176)\r\n");
   ASSERT_NE(text, std::string::npos) << drawn;
   EXPECT_EQ(drawn.substr(text - 4, 4), "\r\033[K") << drawn;

@@ -13,7 +13,7 @@
 #include "../config/fake_credential_store.hpp"
 #include "config/config_reader.hpp"
 #include "config/credential_migration.hpp"
-#include "journal/journal.hpp"
+#include "orders/journal.hpp"
 #include "write_loop_texts.hpp"
 
 namespace {

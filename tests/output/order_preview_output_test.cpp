@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/order_output.hpp"
+#include "orders/order_output.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "journal/journal_file.hpp"
+#include "orders/journal_file.hpp"
 
 #include <gtest/gtest.h>
 

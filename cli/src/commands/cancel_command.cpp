@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "commands/command_waits.hpp"
-#include "commands/order_acknowledgement.hpp"
 #include "commands/order_commands.hpp"
-#include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_acknowledgement.hpp"
+#include "orders/order_output.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/terminal_text.hpp"
@@ -112,7 +112,8 @@ int run_cancel(CommandContext& context) {
     const std::chrono::milliseconds wait = context.cli.order.wait;
     {
       const ProgressLine progress("Waiting for the confirmation");
-      ended = await_final_status(*follower, order_id, EventFollower::Clock::now() + wait);
+      ended = await_final_status(follower->follow_events(), order_id,
+                                 EventFollower::Clock::now() + wait);
     }
     return verdict_on(order_id, ended, wait);
   }();

@@ -8,10 +8,10 @@
 
 #include "commands/command_waits.hpp"
 #include "commands/order_commands.hpp"
-#include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "commands/received_parts.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_output.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/case_mapping.hpp"

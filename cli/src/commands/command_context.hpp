@@ -4,8 +4,8 @@
 
 #include "broker/broker_connection.hpp"
 #include "config/config.hpp"
-#include "journal/journal.hpp"
 #include "main/command_line.hpp"
+#include "orders/journal.hpp"
 #include "output/run_output.hpp"
 
 namespace quorvane {

@@ -1,7 +1,5 @@
 #include "commands/command_waits.hpp"
 
-#include <fmt/format.h>
-
 #include "dxtrade/auth/connect_settings.hpp"
 
 namespace quorvane {
@@ -17,10 +15,6 @@ Result<CommandWaits> command_waits_from_environment() {
     *wait = scaled_wait(*wait, *factor);
   }
   return waits;
-}
-
-std::string seconds_text(std::chrono::milliseconds wait) {
-  return fmt::format("{:g} s", static_cast<double>(wait.count()) / 1000.0);
 }
 
 }  // namespace quorvane

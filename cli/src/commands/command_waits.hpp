@@ -4,6 +4,7 @@
 #include <string>
 
 #include "broker/result.hpp"
+#include "text/figure_text.hpp"
 
 namespace quorvane {
 
@@ -30,8 +31,5 @@ inline constexpr std::chrono::milliseconds kHistorySettleMost{2000};
 // The defaults, scaled like the DXtrade protocol waits when
 // QUORVANE_DXTRADE_DELAY_SCALE is set.
 Result<CommandWaits> command_waits_from_environment();
-
-// A wait as the user reads it: "5 s", "0.25 s".
-std::string seconds_text(std::chrono::milliseconds wait);
 
 }  // namespace quorvane

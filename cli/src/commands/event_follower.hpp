@@ -5,6 +5,7 @@
 
 #include "broker/broker_connection.hpp"
 #include "broker/result.hpp"
+#include "orders/follow_events.hpp"
 
 namespace quorvane {
 
@@ -30,6 +31,13 @@ class EventFollower {
   // Applies events until `watcher` says done, the deadline passes, the
   // stream ends or an interrupt is caught.
   Outcome follow_until(Clock::time_point deadline, const Watcher& watcher);
+  // This follower as the shared order path follows events; it lives no
+  // longer than the follower.
+  FollowEvents follow_events() {
+    return [this](Clock::time_point deadline, const EventWatcher& watcher) {
+      follow_until(deadline, watcher);
+    };
+  }
 
  private:
   EventFollower(BrokerState& state, EventStream stream)

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "commands/follow_start.hpp"
-#include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_output.hpp"
 #include "output/record_json_output.hpp"
 #include "text/case_mapping.hpp"
 #include "text/terminal_text.hpp"

@@ -11,9 +11,9 @@
 
 #include "commands/command_waits.hpp"
 #include "commands/order_commands.hpp"
-#include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_output.hpp"
 #include "orders/order_status.hpp"
 #include "output/record_json_output.hpp"
 #include "terminal/interrupt_signals.hpp"

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "commands/order_output.hpp"
 #include "commands/order_sending.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_output.hpp"
 #include "text/terminal_text.hpp"
 
 namespace quorvane {

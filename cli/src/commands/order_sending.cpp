@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
-#include "commands/order_acknowledgement.hpp"
-#include "commands/order_output.hpp"
 #include "main/exit_status.hpp"
+#include "orders/order_acknowledgement.hpp"
+#include "orders/order_output.hpp"
+#include "orders/order_submission.hpp"
 #include "terminal/interrupt_signals.hpp"
 #include "terminal/progress_line.hpp"
 #include "text/terminal_text.hpp"
@@ -59,16 +61,22 @@ std::optional<EventFollower> follow_before_sending(CommandContext& context, cons
   return std::nullopt;
 }
 
-int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
-                        const BrokerError& error) {
-  entry.error = error.display();
-  entry.outcome = error.unanswered() ? outcome_name(OrderOutcome::Unknown) : "refused";
+int tell_send_failure(CommandContext& context, const JournalEntry& entry,
+                      const SendFailureText& text, const BrokerError& error) {
   context.output.fail(error.unanswered()
                           ? fmt::format("{}: {}. {}", text.unanswered, *entry.error, text.advice)
                           : fmt::format("{}: {}", text.refused, *entry.error),
                       entry.outcome, {{"request", entry.parameters}});
-  context.journal.append(entry);
   return error.unanswered() ? kExitOutcomeUnknown : kExitFailure;
+}
+
+int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
+                        const BrokerError& error) {
+  entry.error = error.display();
+  entry.outcome = error.unanswered() ? outcome_name(OrderOutcome::Unknown) : "refused";
+  const int status = tell_send_failure(context, entry, text, error);
+  context.journal.append(entry);
+  return status;
 }
 
 void print_result(CommandContext& context, const std::string& line,
@@ -90,6 +98,65 @@ bool confirmed(CommandContext& context, const ConfirmationRequest& request,
   return false;
 }
 
+namespace {
+
+// The progress lines while the order goes out and its acknowledgement is
+// awaited, then the result; an interrupt ends the wait, and the result and
+// the journal say so.
+class CommandSubmissionObserver final : public SubmissionObserver {
+ public:
+  CommandSubmissionObserver(CommandContext& context, const TradingAccount& account)
+      : context_(context), account_(account) {}
+
+  void submitting() override { progress_.emplace("Sending the order"); }
+  void awaiting() override { progress_.emplace("Waiting for the acknowledgement"); }
+  std::optional<std::string> stopped_by() override {
+    interrupt_ = caught_interrupt();
+    if (interrupt_ == 0) {
+      return std::nullopt;
+    }
+    return fmt::format("interrupted by {}", interrupt_name(interrupt_));
+  }
+
+  void finished(const SubmittedOrder& order) override {
+    progress_.reset();
+    if (!order.receipt) {
+      status_ = tell_send_failure(context_, order.entry,
+                                  {"Order not sent", "Order sent, no answer",
+                                   "It may be working: check `quorvane-cli orders`."},
+                                  *order.failure);
+    } else {
+      tell_acknowledgement(order.acknowledgement, *order.receipt);
+    }
+    if (interrupt_ != 0) {
+      status_ = interrupt_exit_status(interrupt_);
+    }
+  }
+
+  int exit_status() const { return status_; }
+
+ private:
+  void tell_acknowledgement(const Acknowledgement& acknowledgement, const OrderReceipt& receipt) {
+    const std::chrono::milliseconds wait = context_.cli.order.wait;
+    nlohmann::json document = acknowledgement_json(acknowledgement, receipt);
+    document["account"] = account_.id;
+    print_result(context_,
+                 interrupt_ != 0 && acknowledgement.outcome == OrderOutcome::Unknown
+                     ? interrupted_order_line(acknowledgement, receipt, interrupt_name(interrupt_))
+                     : acknowledgement_line(acknowledgement, receipt, wait),
+                 document);
+    status_ = exit_status_of(acknowledgement.outcome);
+  }
+
+  CommandContext& context_;
+  const TradingAccount& account_;
+  std::optional<ProgressLine> progress_;
+  int interrupt_ = 0;
+  int status_ = kExitFailure;
+};
+
+}  // namespace
+
 int send_order(CommandContext& context, const OrderTicket& ticket, const std::string& action,
                const nlohmann::json& parameters) {
   const TradingAccount account = trading_account(context);
@@ -106,46 +173,10 @@ int send_order(CommandContext& context, const OrderTicket& ticket, const std::st
   // From here on an interrupt does not lose the order's trace: it ends the
   // wait, and the outcome is told and journalled.
   const InterruptCatch interrupts;
-  // Written before the order goes out: a run killed while it waits still
-  // leaves the trace of an order that may be working.
-  context.journal.append(entry);
-  auto receipt = [&] {
-    const ProgressLine progress("Sending the order");
-    return context.connection.broker->submit_order(ticket);
-  }();
-  if (!receipt) {
-    const int status = report_send_failure(context, entry,
-                                           {"Order not sent", "Order sent, no answer",
-                                            "It may be working: check `quorvane-cli orders`."},
-                                           receipt.error());
-    return caught_interrupt() != 0 ? interrupt_exit_status(caught_interrupt()) : status;
-  }
-  const std::chrono::milliseconds wait = context.cli.order.wait;
-  Acknowledgement acknowledgement;
-  {
-    const ProgressLine progress("Waiting for the acknowledgement");
-    acknowledgement = await_acknowledgement(*follower, *context.connection.broker, *receipt,
-                                            EventFollower::Clock::now() + wait);
-  }
-  const int interrupt = caught_interrupt();
-  const bool unknown_after_interrupt =
-      interrupt != 0 && acknowledgement.outcome == OrderOutcome::Unknown;
-  nlohmann::json document = acknowledgement_json(acknowledgement, *receipt);
-  document["account"] = account.id;
-  print_result(context,
-               unknown_after_interrupt
-                   ? interrupted_order_line(acknowledgement, *receipt, interrupt_name(interrupt))
-                   : acknowledgement_line(acknowledgement, *receipt, wait),
-               document);
-  entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
-  entry.reply = receipt->reply;
-  entry.error = unknown_after_interrupt
-                    ? std::optional(fmt::format("interrupted by {}", interrupt_name(interrupt)))
-                    : acknowledgement.reason;
-  entry.outcome = outcome_name(acknowledgement.outcome);
-  context.journal.append(entry);
-  return interrupt != 0 ? interrupt_exit_status(interrupt)
-                        : exit_status_of(acknowledgement.outcome);
+  CommandSubmissionObserver observer(context, account);
+  submit_and_follow(*context.connection.broker, context.journal, ticket, std::move(entry),
+                    follower->follow_events(), context.cli.order.wait, observer);
+  return observer.exit_status();
 }
 
 }  // namespace quorvane

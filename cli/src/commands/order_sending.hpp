@@ -7,7 +7,7 @@
 #include "broker/order_ticket.hpp"
 #include "commands/command_context.hpp"
 #include "commands/event_follower.hpp"
-#include "commands/order_output.hpp"
+#include "orders/order_output.hpp"
 #include "terminal/confirmation.hpp"
 
 namespace quorvane {
@@ -49,6 +49,10 @@ struct SendFailureText {
 // the outcome-unknown status.
 int report_send_failure(CommandContext& context, JournalEntry& entry, const SendFailureText& text,
                         const BrokerError& error);
+// The same telling for an entry whose error and outcome are already set and
+// journalled.
+int tell_send_failure(CommandContext& context, const JournalEntry& entry,
+                      const SendFailureText& text, const BrokerError& error);
 
 // The result for standard output: the JSON document with --json, else the
 // line, broker text in it escaped.

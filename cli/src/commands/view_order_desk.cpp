@@ -5,15 +5,14 @@
 #include <utility>
 #include <variant>
 
-#include "commands/bulk_output.hpp"
-#include "commands/order_acknowledgement.hpp"
 #include "orders/bulk_actions.hpp"
+#include "orders/bulk_output.hpp"
+#include "orders/order_acknowledgement.hpp"
+#include "orders/order_submission.hpp"
 
 namespace quorvane {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::int64_t wall_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -61,6 +60,16 @@ class ViewBulkObserver final : public BulkObserver {
 
 }  // namespace
 
+// The acknowledgement, or why the order was not sent, on the message line.
+class ViewOrderDesk::ViewSubmissionObserver final : public SubmissionObserver {
+ public:
+  explicit ViewSubmissionObserver(ViewOrderDesk& desk) : desk_(desk) {}
+  void finished(const SubmittedOrder& order) override { desk_.tell(order); }
+
+ private:
+  ViewOrderDesk& desk_;
+};
+
 ViewOrderDesk::ViewOrderDesk(std::shared_ptr<Broker> broker, Journal& journal,
                              TradingAccount account, BrokerType broker_type,
                              std::chrono::milliseconds wait)
@@ -83,11 +92,6 @@ ViewOrderDesk::~ViewOrderDesk() {
 void ViewOrderDesk::post(tui::MessageKind kind, std::string text) {
   const std::lock_guard lock(mutex_);
   news_.push_back(tui::ViewMessage{wall_ms(), kind, std::move(text)});
-}
-
-void ViewOrderDesk::journal(const JournalEntry& entry) {
-  const std::lock_guard lock(mutex_);
-  journal_.append(entry);
 }
 
 void ViewOrderDesk::start(const BrokerState& state, Work work) {
@@ -126,42 +130,30 @@ void ViewOrderDesk::send(const tui::HotkeyOrder& order, const BrokerState& state
   }
   const OrderTicket ticket = order.ticket;
   post(tui::MessageKind::Info, order_summary(ticket, account_));
-  JournalEntry entry{"send",       ticket_json(ticket), std::nullopt,
-                     std::nullopt, std::nullopt,        "sending"};
-  // Written before the order goes out, as the commands do.
-  journal(entry);
-  start(state, [this, ticket, entry](EventFollower& follower, Broker& broker) mutable {
-    const auto started = Clock::now();
-    auto receipt = broker.submit_order(ticket);
-    if (!receipt) {
-      const BrokerError& error = receipt.error();
-      entry.error = error.display();
-      entry.outcome = error.unanswered() ? outcome_name(OrderOutcome::Unknown) : "refused";
-      journal(entry);
-      post(tui::MessageKind::Error,
-           error.unanswered()
-               ? fmt::format("Order sent, no answer: {}. It may be working.", *entry.error)
-               : fmt::format("Order not sent: {}", *entry.error));
-      return;
-    }
-    const Acknowledgement acknowledgement =
-        await_acknowledgement(follower, broker, *receipt, started + wait_);
-    const auto latency =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    entry.request_id = receipt->request_id ? receipt->request_id : receipt->order_id;
-    entry.reply = receipt->reply;
-    entry.error = acknowledgement.reason;
-    entry.outcome = outcome_name(acknowledgement.outcome);
-    journal(entry);
-    {
-      const std::lock_guard lock(mutex_);
-      const auto& id = acknowledgement.order ? acknowledgement.order->orderId : std::nullopt;
-      last_order_id_ = id ? std::optional(std::string(*id)) : receipt->order_id;
-    }
-    post(message_kind(acknowledgement.outcome),
-         fmt::format("{} ({} ms)", acknowledgement_line(acknowledgement, *receipt, wait_),
-                     latency.count()));
+  start(state, [this, ticket](EventFollower& follower, Broker& broker) {
+    ViewSubmissionObserver observer(*this);
+    submit_and_follow(broker, journal_, ticket, order_journal_entry(ticket),
+                      follower.follow_events(), wait_, observer);
   });
+}
+
+void ViewOrderDesk::tell(const SubmittedOrder& order) {
+  if (!order.receipt) {
+    post(tui::MessageKind::Error,
+         order.failure->unanswered()
+             ? fmt::format("Order sent, no answer: {}. It may be working.", *order.entry.error)
+             : fmt::format("Order not sent: {}", *order.entry.error));
+    return;
+  }
+  const Acknowledgement& acknowledgement = order.acknowledgement;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto& id = acknowledgement.order ? acknowledgement.order->orderId : std::nullopt;
+    last_order_id_ = id ? std::optional(std::string(*id)) : order.receipt->order_id;
+  }
+  post(message_kind(acknowledgement.outcome),
+       fmt::format("{} ({} ms)", acknowledgement_line(acknowledgement, *order.receipt, wait_),
+                   order.latency.count()));
 }
 
 void ViewOrderDesk::run_plan(const BrokerState& state, BulkPlan plan) {
@@ -172,12 +164,9 @@ void ViewOrderDesk::run_plan(const BrokerState& state, BulkPlan plan) {
   start(state, [this, plan = std::move(plan), cancel_account](EventFollower& follower,
                                                               Broker& broker) {
     ViewBulkObserver observer(
-        [this](const JournalEntry& entry) { journal(entry); },
+        [this](const JournalEntry& entry) { journal_.append(entry); },
         [this](tui::MessageKind kind, std::string text) { post(kind, std::move(text)); }, wait_);
-    const FollowEvents follow = [&](Clock::time_point deadline, const EventWatcher& watcher) {
-      follower.follow_until(deadline, watcher);
-    };
-    run_bulk(broker, cancel_account, plan, follow, wait_, observer);
+    run_bulk(broker, cancel_account, plan, follower.follow_events(), wait_, observer);
   });
 }
 

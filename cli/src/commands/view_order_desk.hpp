@@ -12,17 +12,18 @@
 
 #include "broker/broker_connection.hpp"
 #include "commands/event_follower.hpp"
-#include "commands/order_output.hpp"
 #include "config/config.hpp"
-#include "journal/journal.hpp"
 #include "live/order_desk.hpp"
 #include "orders/bulk_plan.hpp"
+#include "orders/journal.hpp"
+#include "orders/order_output.hpp"
+#include "orders/order_submission.hpp"
 
 namespace quorvane {
 
 // The live view's orders and cancels on the command line's order path: the
-// summary at once, the journal lines the commands write, the submission,
-// the acknowledgement (await_acknowledgement) and the bulk cancel and close
+// summary at once, then the submission with its journal lines and its
+// acknowledgement (submit_and_follow) and the bulk cancel and close
 // (run_bulk). Each action runs on a thread of its own that follows the
 // events the view hands on, so the view never waits for the broker.
 class ViewOrderDesk final : public tui::OrderDesk {
@@ -52,14 +53,15 @@ class ViewOrderDesk final : public tui::OrderDesk {
   void start(const BrokerState& state, Work work);
   void run_plan(const BrokerState& state, BulkPlan plan);
   void post(tui::MessageKind kind, std::string text);
-  void journal(const JournalEntry& entry);
+  class ViewSubmissionObserver;
+  void tell(const SubmittedOrder& order);
 
   std::shared_ptr<Broker> broker_;  // only the view's thread touches the handle
   Journal& journal_;
   TradingAccount account_;
   BrokerType broker_type_;
   std::chrono::milliseconds wait_;
-  std::mutex mutex_;  // guards the news, the journal and the last order id
+  std::mutex mutex_;  // guards the news and the last order id
   std::vector<tui::ViewMessage> news_;
   std::optional<std::string> last_order_id_;
   std::list<Job> jobs_;  // only the view's thread touches the list

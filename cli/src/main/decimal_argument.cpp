@@ -1,7 +1,5 @@
 #include "main/decimal_argument.hpp"
 
-#include <array>
-#include <charconv>
 #include <cstdlib>
 
 namespace quorvane {
@@ -54,18 +52,6 @@ bool above_largest_exact(const std::string& canonical) {
 }
 
 }  // namespace
-
-std::string plain_decimal_text(double value) {
-  // Fixed notation at the shortest length that reads back as the value;
-  // 2^53 and the smallest doubles need at most a few hundred characters.
-  std::array<char, 400> digits{};
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
-  if (error != std::errc()) {
-    return "?";
-  }
-  return std::string(digits.data(), end);
-}
 
 std::string plain_decimal_problem(std::string_view text) {
   if (!is_plain_decimal(text)) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/figure_text.hpp"
+
 namespace quorvane {
 
 // Why the text of a quantity or price cannot be sent exactly as typed, or
@@ -12,10 +14,5 @@ namespace quorvane {
 // double, a 64-bit integer and a JSON number alike), and read into a
 // double that prints back as the same decimal (no digits lost).
 std::string plain_decimal_problem(std::string_view text);
-
-// A figure as the summary shows it and the broker is sent it: the shortest
-// plain decimal that reads back as `value`, never an exponent ("0.00001",
-// "1000000000000000").
-std::string plain_decimal_text(double value);
 
 }  // namespace quorvane

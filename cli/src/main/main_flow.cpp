@@ -18,11 +18,11 @@
 #include "config/config.hpp"
 #include "config/credential_store.hpp"
 #include "config/user_folders.hpp"
-#include "journal/journal.hpp"
 #include "main/command_line.hpp"
 #include "main/connector_choice.hpp"
 #include "main/exit_status.hpp"
 #include "main/probe_history.hpp"
+#include "orders/journal.hpp"
 #include "terminal/progress_line.hpp"
 
 namespace quorvane {

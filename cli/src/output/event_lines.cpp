@@ -6,7 +6,7 @@
 #include <chrono>
 #include <variant>
 
-#include "commands/order_output.hpp"
+#include "orders/order_output.hpp"
 #include "output/record_json_output.hpp"
 
 namespace quorvane {

@@ -15,6 +15,7 @@
 
 #include "broker/broker.hpp"
 #include "orders/bulk_plan.hpp"
+#include "orders/follow_events.hpp"
 #include "state/broker_state.hpp"
 
 namespace quorvane {
@@ -48,13 +49,6 @@ class BulkObserver {
   // are refused unsent, and the waits end as the front end's follow ends.
   virtual bool stop_requested() const { return false; }
 };
-
-// Applies the connection's events to its state and shows each, with the
-// state it made, to the watcher until the watcher says done or the deadline
-// passes; the front end's event follower.
-using EventWatcher = std::function<bool(const BrokerEvent& event, const BrokerState& state)>;
-using FollowEvents = std::function<void(std::chrono::steady_clock::time_point deadline,
-                                        const EventWatcher& watcher)>;
 
 struct BulkSummary {
   int confirmed = 0;

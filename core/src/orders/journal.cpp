@@ -1,4 +1,4 @@
-#include "journal/journal.hpp"
+#include "orders/journal.hpp"
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/user_folders.hpp"
-#include "journal/journal_file.hpp"
 #include "models/json_or_null.hpp"
+#include "orders/journal_file.hpp"
 
 namespace quorvane {
 
@@ -70,6 +70,7 @@ void Journal::append(const JournalEntry& entry) {
   // rather than losing the line.
   const std::string line =
       record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  const std::lock_guard lock(*appending_);
   if (auto written = write_line(line); !written) {
     warnings_ << fmt::format("Warning: the journal was not written: {}\n",
                              written.error().message());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -32,7 +34,7 @@ Result<std::filesystem::path> default_journal_path();
 // the journal. A kill during the write can leave a last line without its
 // line end: readers ignore such a torn line and the next append cuts it off.
 // A journal that cannot be written is a warning, never a failure of the
-// action.
+// action. Appends from several threads (the live view's actions) take turns.
 class Journal {
  public:
   // `path` absent: journal nothing, but warn once when something is appended.
@@ -48,6 +50,7 @@ class Journal {
   std::string broker_;
   std::string account_;
   std::ostream& warnings_;
+  std::unique_ptr<std::mutex> appending_ = std::make_unique<std::mutex>();
 };
 
 }  // namespace quorvane

@@ -9,7 +9,7 @@
 
 #include "config/user_folders.hpp"
 #include "config/user_only_access.hpp"
-#include "journal/journal_file.hpp"
+#include "orders/journal_file.hpp"
 #include "text/windows_text.hpp"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "config/file_descriptor.hpp"
-#include "journal/journal_file.hpp"
+#include "orders/journal_file.hpp"
 
 namespace quorvane {
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "broker/broker.hpp"
-#include "commands/event_follower.hpp"
+#include "orders/follow_events.hpp"
 #include "orders/order_status.hpp"
 
 namespace quorvane {
@@ -30,14 +31,14 @@ const char* outcome_name(OrderOutcome outcome);
 // The first word the broker says about the order is its acknowledgement; an
 // order still working then gets a short grace to show a fill or rejection,
 // and a rejection one for its reason when none is known yet.
-Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& broker,
+Acknowledgement await_acknowledgement(const FollowEvents& follow, const Broker& broker,
                                       const OrderReceipt& receipt,
-                                      EventFollower::Clock::time_point deadline);
+                                      std::chrono::steady_clock::time_point deadline);
 
 // The order with this order id or order chain id as soon as the stream shows
 // it ended (cancelled, expired, filled or rejected); none when the deadline
 // passes or the stream ends first.
-std::optional<Order> await_final_status(EventFollower& follower, const std::string& order_id,
-                                        EventFollower::Clock::time_point deadline);
+std::optional<Order> await_final_status(const FollowEvents& follow, const std::string& order_id,
+                                        std::chrono::steady_clock::time_point deadline);
 
 }  // namespace quorvane

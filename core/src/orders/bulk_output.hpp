@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "journal/journal.hpp"
 #include "orders/bulk_actions.hpp"
+#include "orders/journal.hpp"
 
 namespace quorvane {
 
@@ -14,6 +14,9 @@ namespace quorvane {
 // long 100 closed", "Order 8 not cancelled: …", "… not confirmed within 10 s".
 std::string bulk_outcome_line(const BulkStep& step, const StepResult& result,
                               std::chrono::milliseconds wait);
+
+// "AAPL long 100": a close step's position.
+std::string position_text(const BulkStep& step);
 
 // The journal line of a step, with its outcome ("sending" before it goes out).
 JournalEntry bulk_journal_entry(const BulkStep& step, std::string outcome);

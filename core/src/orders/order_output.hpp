@@ -7,7 +7,7 @@
 
 #include "broker/broker.hpp"
 #include "broker/order_ticket.hpp"
-#include "commands/order_acknowledgement.hpp"
+#include "orders/order_acknowledgement.hpp"
 #include "state/broker_state.hpp"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "commands/order_output.hpp"
+#include "orders/order_output.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "broker/account_choice.hpp"
-#include "commands/command_waits.hpp"
-#include "main/decimal_argument.hpp"
 #include "models/json_or_null.hpp"
 #include "models/strict_json.hpp"
+#include "text/figure_text.hpp"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "commands/order_acknowledgement.hpp"
+#include "orders/order_acknowledgement.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +7,8 @@
 namespace quorvane {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // IBKR names a rejection's reason in a message of its own, which may come
 // just after the order's REJECTED status.
@@ -72,9 +74,9 @@ const char* outcome_name(OrderOutcome outcome) {
   return "unknown";
 }
 
-Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& broker,
+Acknowledgement await_acknowledgement(const FollowEvents& follow, const Broker& broker,
                                       const OrderReceipt& receipt,
-                                      EventFollower::Clock::time_point deadline) {
+                                      std::chrono::steady_clock::time_point deadline) {
   Acknowledgement acknowledgement;
   const auto is_ours = [&](const Order& order) { return is_receipt_order(order, receipt); };
   const auto take = [&](const BrokerEvent& event, bool until_final) {
@@ -86,13 +88,12 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
     acknowledgement.outcome = outcome_of(order->status);
     return !until_final || acknowledgement.outcome != OrderOutcome::Working;
   };
-  follower.follow_until(
-      deadline, [&](const BrokerEvent& event, const BrokerState&) { return take(event, false); });
+  follow(deadline,
+         [&](const BrokerEvent& event, const BrokerState&) { return take(event, false); });
   if (acknowledgement.outcome == OrderOutcome::Working) {
-    const auto settle_end = std::min(deadline, EventFollower::Clock::now() + kSettleGrace);
-    follower.follow_until(settle_end, [&](const BrokerEvent& event, const BrokerState&) {
-      return take(event, true);
-    });
+    const auto settle_end = std::min(deadline, Clock::now() + kSettleGrace);
+    follow(settle_end,
+           [&](const BrokerEvent& event, const BrokerState&) { return take(event, true); });
   }
   if (acknowledgement.outcome != OrderOutcome::Rejected) {
     return acknowledgement;
@@ -101,8 +102,8 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
       acknowledgement.order->orderId.value_or(receipt.order_id.value_or("")));
   acknowledgement.reason = broker.order_refusal(order_id);
   if (!acknowledgement.reason) {
-    const auto grace_end = EventFollower::Clock::now() + kRejectionReasonGrace;
-    follower.follow_until(grace_end, [&](const BrokerEvent&, const BrokerState&) {
+    const auto grace_end = Clock::now() + kRejectionReasonGrace;
+    follow(grace_end, [&](const BrokerEvent&, const BrokerState&) {
       return broker.order_refusal(order_id).has_value();
     });
     acknowledgement.reason = broker.order_refusal(order_id);
@@ -110,13 +111,13 @@ Acknowledgement await_acknowledgement(EventFollower& follower, const Broker& bro
   return acknowledgement;
 }
 
-std::optional<Order> await_final_status(EventFollower& follower, const std::string& order_id,
-                                        EventFollower::Clock::time_point deadline) {
+std::optional<Order> await_final_status(const FollowEvents& follow, const std::string& order_id,
+                                        std::chrono::steady_clock::time_point deadline) {
   std::optional<Order> ended;
   const auto has_ended = [&](const Order& order) {
     return has_id(order, order_id) && outcome_of(order.status) != OrderOutcome::Working;
   };
-  follower.follow_until(deadline, [&](const BrokerEvent& event, const BrokerState&) {
+  follow(deadline, [&](const BrokerEvent& event, const BrokerState&) {
     if (const Order* order = order_in(event, has_ended)) {
       ended = *order;
     }

@@ -350,9 +350,10 @@ DropMode read_drop_mode(const std::string& text) {
 }
 
 GatewayFaults read_faults(const json& object) {
-  require_keys(object, "faults",
-               {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during",
-                "drop_mode", "empty_answer", "silent_orders"});
+  require_keys(
+      object, "faults",
+      {"refuse", "handshake", "client_ids_in_use", "stop_answering", "drop_during", "drop_mode",
+       "empty_answer", "silent_orders", "close_after_ms", "close_connections"});
   GatewayFaults faults;
   read_value(object, "refuse", faults.refuse);
   if (object.contains("handshake")) {
@@ -368,6 +369,8 @@ GatewayFaults read_faults(const json& object) {
   }
   read_value(object, "empty_answer", faults.empty_answer);
   read_value(object, "silent_orders", faults.silent_orders);
+  read_value(object, "close_after_ms", faults.close_after_ms);
+  read_value(object, "close_connections", faults.close_connections);
   return faults;
 }
 

@@ -168,6 +168,11 @@ struct GatewayFaults {
   // as drop_mode says.
   std::string drop_during;
   DropMode drop_mode = DropMode::Close;
+  // Above 0: the connection ends as drop_mode says this long after the API
+  // started, on the connections numbered in close_connections (1-based,
+  // counted over the sandbox's life; empty: every connection).
+  int close_after_ms = 0;
+  std::vector<int> close_connections;
   // A request name ("contract_details", "matching_symbols"): answered with
   // no contracts at all.
   std::string empty_answer;

@@ -272,6 +272,24 @@ void GatewaySession::answer_start_api(const std::vector<std::string>& fields) {
     send(error_message(server_version_, kNoId, notice.code, notice.message));
   }
   silent_ = scenario.faults.stop_answering == SilencePoint::Requests;
+  start_close_timer();
+}
+
+void GatewaySession::start_close_timer() {
+  const GatewayFaults& faults = shared_->scenario.faults;
+  const std::vector<int>& numbers = faults.close_connections;
+  if (faults.close_after_ms <= 0 || (!numbers.empty() && std::find(numbers.begin(), numbers.end(),
+                                                                   connection_) == numbers.end())) {
+    return;
+  }
+  close_timer_ = std::make_unique<boost::asio::steady_timer>(socket_.get_executor());
+  close_timer_->expires_after(std::chrono::milliseconds(faults.close_after_ms));
+  close_timer_->async_wait([self = shared_from_this()](boost::system::error_code ec) {
+    if (ec || self->closing_) {
+      return;
+    }
+    self->drop_connection();
+  });
 }
 
 void GatewaySession::answer_request(int message_id, const std::vector<std::string>& fields,
@@ -567,6 +585,7 @@ void GatewaySession::close_now() {
   closing_ = true;
   pnl_timers_.clear();
   tickers_.clear();
+  close_timer_.reset();
   boost::system::error_code ignored;
   socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);

@@ -125,6 +125,7 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   void start_writing();
   void write_next();
   void close_after_writes();
+  void start_close_timer();
   void close_now();
   void reset();
 
@@ -144,6 +145,7 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   bool writing_ = false;
   bool closing_ = false;
   std::map<int, std::unique_ptr<boost::asio::steady_timer>> pnl_timers_;
+  std::unique_ptr<boost::asio::steady_timer> close_timer_;  // the close_after_ms fault
   // Orders placed on this connection, and scenario orders it changed.
   std::map<int, GatewayOrder> orders_;
   int fills_ = 0;

@@ -232,6 +232,118 @@ TEST(TuiTerminalTest, ArmedHotkeysTradeAndCancelThroughTheOrderPath) {
   EXPECT_TRUE(shows(log, " ms)")) << log;
 }
 
+// The requests of the sandbox's log to that path.
+std::size_t requests_to(const SandboxProcess& sandbox, const std::string& path) {
+  std::size_t count = 0;
+  for (const json& request : sandbox.request_log()) {
+    count += request.value("path", "") == path ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(TuiTerminalTest, ADroppedPushStreamDisarmsAndTheViewConnectsAgainUntilSighup) {
+  json document = scenario();
+  // The first push connection is dropped two seconds after it opened.
+  document["dxtrade"]["push"]["faults"].push_back(
+      {{"connections", {1}}, {"close_after_ms", 2000}, {"close_mode", "drop"}});
+  ViewRun run = start_view("id = \"DXP-1001\"", document);
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Connected  not armed"); });
+  ASSERT_TRUE(shows(screen, "Positions (2)")) << screen << run.file("stderr.txt");
+  run.tmux->send_keys({"C-a"});
+  run.tmux->wait_for([](const std::string& shown) { return shows(shown, " ARMED "); });
+
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Disconnected  Reconnecting in 1 s"); });
+  EXPECT_TRUE(shows(screen, "Disconnected  Reconnecting in 1 s  not armed")) << screen;
+  EXPECT_TRUE(shows(screen, "The broker's event stream ended: hotkeys disarmed")) << screen;
+
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Reconnected to dxtrade"); });
+  EXPECT_TRUE(shows(screen, " dxtrade  DXP-1001  Paper  Connected  not armed")) << screen;
+  EXPECT_TRUE(shows(screen, "Equity 101,234.50")) << screen;
+  EXPECT_TRUE(shows(screen, "Positions (2)")) << screen;
+  EXPECT_EQ(requests_to(*run.sandbox, "/api/auth/login"), 2u);
+  EXPECT_EQ(requests_to(*run.sandbox, "/api/marketdata"), 2u);
+  // The new stream moves the screen: the quote it pushes a while after opening.
+  screen = run.tmux->wait_for([](const std::string& shown) { return shows(shown, "205.00"); });
+  EXPECT_TRUE(shows(screen, " AAPL            205.00      205.04")) << screen;
+  // Still disarmed: a hotkey sends nothing.
+  run.tmux->send_keys({"M-1"});
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Hotkeys are not armed"); });
+  EXPECT_TRUE(shows(screen, "Hotkeys are not armed (Ctrl+A arms them): nothing sent.")) << screen;
+
+  const auto shell = run.tmux->shell_pid();
+  ASSERT_TRUE(shell.has_value());
+  const auto view = descendant_named(*shell, "quorvane-cli");
+  ASSERT_TRUE(view.has_value());
+  ASSERT_EQ(::kill(*view, SIGHUP), 0);
+  EXPECT_EQ(run.exit_status(), "129\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+  EXPECT_EQ(requests_to(*run.sandbox, "/api/orders/single"), 0u);
+  const std::string log = run.file("debug.log");
+  EXPECT_TRUE(shows(log, "[tui] event stream closed")) << log;
+  EXPECT_TRUE(shows(log, "[tui] reconnected")) << log;
+  EXPECT_FALSE(shows(log, kPassword)) << log;
+}
+
+TEST(TuiTerminalTest, FailedTriesWaitLongerAndQLeavesWhileTheViewReconnects) {
+  ViewRun run = start_view("id = \"DXP-1001\"", scenario());
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Connected  not armed"); });
+  ASSERT_TRUE(shows(screen, "Positions (2)")) << screen << run.file("stderr.txt");
+  // The platform goes away: its push stream with it, and every later try fails.
+  run.sandbox.reset();
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Reconnecting in 2 s"); });
+  EXPECT_TRUE(shows(screen, "Reconnect failed: ")) << screen;
+  EXPECT_TRUE(shows(screen, "Disconnected  Reconnecting in 2 s")) << screen;
+  // The last screen stays up meanwhile.
+  EXPECT_TRUE(shows(screen, "Positions (2)")) << screen;
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+  const std::string log = run.file("debug.log");
+  EXPECT_TRUE(shows(log, "[tui] connecting again in 1000 ms")) << log;
+  EXPECT_TRUE(shows(log, "[tui] connecting again in 2000 ms")) << log;
+}
+
+TEST(TuiTerminalTest, TheViewConnectsAgainWhenTheGatewayClosesTheConnection) {
+  json gateway = sandbox::tws::default_scenario();
+  gateway["faults"] = {{"close_after_ms", 2000}, {"close_connections", {1}}};
+  ViewRun run = start_view("id = \"DU1234567\"", {{"tws", gateway}}, "", Sandbox::Ibkr);
+  ASSERT_TRUE(run.sandbox && run.tmux);
+  std::string screen =
+      run.tmux->wait_for([](const std::string& shown) { return shows(shown, "172.45"); });
+  ASSERT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Connected"))
+      << screen << run.file("stderr.txt");
+  screen = run.tmux->wait_for(
+      [](const std::string& shown) { return shows(shown, "Disconnected  Reconnecting in 1 s"); });
+  EXPECT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Disconnected  Reconnecting in 1 s"))
+      << screen;
+  // The fresh snapshot, then the quotes subscribed again.
+  screen = run.tmux->wait_for([](const std::string& shown) {
+    return shows(shown, "Reconnected to ibkr") && shows(shown, "172.45");
+  });
+  EXPECT_TRUE(shows(screen, " ibkr  DU1234567  Paper  Connected  not armed")) << screen;
+  EXPECT_TRUE(shows(screen, " AAPL            100      172.50      172.50")) << screen;
+  EXPECT_TRUE(shows(screen, " AAPL            172.45      172.55      172.50      0.10")) << screen;
+  // The quotes were asked for again on the second connection.
+  bool subscribed_again = false;
+  for (const json& request : run.sandbox->request_log()) {
+    subscribed_again = subscribed_again || (request.value("server", "") == "tws" &&
+                                            request.value("connection", 0) == 2 &&
+                                            request.value("request", "") == "market_data");
+  }
+  EXPECT_TRUE(subscribed_again);
+  run.tmux->send_keys({"q"});
+  EXPECT_EQ(run.exit_status(), "0\n");
+  EXPECT_EQ(run.file("stty-after"), run.file("stty-before"));
+}
+
 TEST(TuiTerminalTest, TheViewOfAnInteractiveBrokersAccountTradesOnItsQuotes) {
   ViewRun run = start_view("id = \"DU1234567\"", {{"tws", sandbox::tws::default_scenario()}}, "",
                            Sandbox::Ibkr);

@@ -111,7 +111,7 @@ TEST(ScreenLayoutTest, ALiveArmedAccountThatLostItsConnection) {
   fixture.model.live = true;
   fixture.model.armed = true;
   fixture.model.connected = false;
-  fixture.model.connection_note = "(reconnecting in 4 s)";
+  fixture.model.connection_note = "Reconnecting in 4 s";
   fixture.model.prompt = Prompt{Prompt::Purpose::ArmLiveAccount, "DXP-10"};
   fixture.state.metrics.reset();
   expect_golden(lay_out(fixture.state, fixture.model, {24, 80}, kNow), "live_80x24.txt");

@@ -9,6 +9,7 @@
 #include "commands/order_sending.hpp"
 #include "commands/view_order_desk.hpp"
 #include "live/live_view.hpp"
+#include "main/connector_choice.hpp"
 #include "main/exit_status.hpp"
 #include "output/event_lines.hpp"
 #include "output/record_json_output.hpp"
@@ -94,6 +95,8 @@ int run_tui(CommandContext& context) {
   ViewOrderDesk desk(context.connection.broker, context.journal, account,
                      context.config.broker.broker_type, context.cli.order.wait);
   setup.desk = &desk;
+  // A copy: a connect still running when the view is left outlives the command.
+  setup.connect = [config = context.config] { return connect_broker(config); };
   return tui::run_live_view(setup, context.err);
 }
 

@@ -97,11 +97,11 @@ void ViewOrderDesk::post(tui::MessageKind kind, std::string text) {
 void ViewOrderDesk::start(const BrokerState& state, Work work) {
   auto [sender, receiver] = make_channel<BrokerEvent>();
   Job& job = jobs_.emplace_back(Job{std::move(sender), {}});
-  job.thread = std::thread([work = std::move(work), state,
+  job.thread = std::thread([work = std::move(work), state, broker = broker_,
                             receiver = std::move(receiver)]() mutable {
     BrokerState followed = std::move(state);
     EventFollower follower = EventFollower::over(followed, EventStream{std::move(receiver), {}});
-    work(follower);
+    work(follower, *broker);
   });
 }
 
@@ -130,9 +130,9 @@ void ViewOrderDesk::send(const tui::HotkeyOrder& order, const BrokerState& state
   }
   const OrderTicket ticket = order.ticket;
   post(tui::MessageKind::Info, order_summary(ticket, account_));
-  start(state, [this, ticket](EventFollower& follower) {
+  start(state, [this, ticket](EventFollower& follower, Broker& broker) {
     ViewSubmissionObserver observer(*this);
-    submit_and_follow(*broker_, journal_, ticket, order_journal_entry(ticket),
+    submit_and_follow(broker, journal_, ticket, order_journal_entry(ticket),
                       follower.follow_events(), wait_, observer);
   });
 }
@@ -161,11 +161,12 @@ void ViewOrderDesk::run_plan(const BrokerState& state, BulkPlan plan) {
   // needs the order id alone.
   const std::string cancel_account =
       broker_type_ == BrokerType::DxTrade ? account_.id : std::string();
-  start(state, [this, plan = std::move(plan), cancel_account](EventFollower& follower) {
+  start(state, [this, plan = std::move(plan), cancel_account](EventFollower& follower,
+                                                              Broker& broker) {
     ViewBulkObserver observer(
         [this](const JournalEntry& entry) { journal_.append(entry); },
         [this](tui::MessageKind kind, std::string text) { post(kind, std::move(text)); }, wait_);
-    run_bulk(*broker_, cancel_account, plan, follower.follow_events(), wait_, observer);
+    run_bulk(broker, cancel_account, plan, follower.follow_events(), wait_, observer);
   });
 }
 
@@ -211,6 +212,10 @@ void ViewOrderDesk::observe(const BrokerEvent& event, const BrokerState& /*state
     }
     ++job;
   }
+}
+
+void ViewOrderDesk::reconnected(std::shared_ptr<Broker> broker) {
+  broker_ = std::move(broker);
 }
 
 std::vector<tui::ViewMessage> ViewOrderDesk::take_news(std::int64_t /*now_ms*/) {

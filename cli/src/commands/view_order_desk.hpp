@@ -37,6 +37,7 @@ class ViewOrderDesk final : public tui::OrderDesk {
   void cancel_last(const BrokerState& state, std::int64_t now_ms) override;
   void cancel_all(const BrokerState& state, std::int64_t now_ms) override;
   void observe(const BrokerEvent& event, const BrokerState& state) override;
+  void reconnected(std::shared_ptr<Broker> broker) override;
   std::vector<tui::ViewMessage> take_news(std::int64_t now_ms) override;
 
  private:
@@ -44,7 +45,8 @@ class ViewOrderDesk final : public tui::OrderDesk {
     ChannelSender<BrokerEvent> events;
     std::thread thread;
   };
-  using Work = std::function<void(EventFollower& follower)>;
+  // An action keeps the broker it started on, whatever the view connects to later.
+  using Work = std::function<void(EventFollower& follower, Broker& broker)>;
 
   // Runs `work` on its own thread with a follower over a copy of the state
   // that the view's later events keep current.
@@ -54,7 +56,7 @@ class ViewOrderDesk final : public tui::OrderDesk {
   class ViewSubmissionObserver;
   void tell(const SubmittedOrder& order);
 
-  std::shared_ptr<Broker> broker_;
+  std::shared_ptr<Broker> broker_;  // only the view's thread touches the handle
   Journal& journal_;
   TradingAccount account_;
   BrokerType broker_type_;

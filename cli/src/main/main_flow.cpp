@@ -50,14 +50,6 @@ Journal open_journal(const BrokerConnection& connection) {
                  connection.broker->trading_account().value_or(""), std::cerr);
 }
 
-// Members would be destroyed in reverse order; the connection is released in
-// field order instead: state, broker handle, then the start action.
-void release_in_field_order(BrokerConnection connection) {
-  { const BrokerState state = std::move(connection.state); }
-  connection.broker.reset();
-  { const StartEventStream action = std::move(connection.start_event_stream); }
-}
-
 // The commands that send something to the broker: a run of theirs that ends
 // before that says the action was not sent.
 bool sends_action(Command command) {

@@ -61,4 +61,12 @@ struct BrokerConnection {
   StartEventStream start_event_stream;
 };
 
+// Members would be destroyed in reverse order; this releases a connection in
+// field order instead: state, broker handle, then the start action.
+inline void release_in_field_order(BrokerConnection connection) {
+  { const BrokerState state = std::move(connection.state); }
+  connection.broker.reset();
+  { const StartEventStream action = std::move(connection.start_event_stream); }
+}
+
 }  // namespace quorvane

@@ -17,12 +17,25 @@ namespace {
 
 using EventSender = ChannelSender<BrokerEvent>;
 
+// Whether the gateway still holds the connection. Once it is lost, each
+// thread of the stream ends and lets go of its sender, so that the channel
+// closes and its reader learns the connection is gone.
+bool gateway_connected(const IbkrBroker& broker) {
+  auto client = broker.client();
+  return client && (*client)->is_connected();
+}
+
 void poll_positions(const std::shared_ptr<IbkrBroker>& broker, const EventSender& events,
                     const IbkrSettings& settings) {
   const auto& shutdown = *broker->shutdown_flag();
   for (;;) {
     for (int step = 0; step < settings.poll_steps; ++step) {
       if (shutdown.load()) {
+        return;
+      }
+      if (!gateway_connected(*broker)) {
+        // The quote feed holds a sender of the stream as well.
+        broker->quote_feed().cancel_all();
         return;
       }
       std::this_thread::sleep_for(settings.poll_step);
@@ -84,6 +97,9 @@ void stream_orders(const std::shared_ptr<IbkrBroker>& broker,
   while (!broker->shutdown_flag()->load()) {
     auto update = updates.try_take();
     if (!update) {
+      if (!gateway_connected(*broker)) {
+        return;
+      }
       std::this_thread::sleep_for(settings.order_stream_idle);
       continue;
     }

@@ -9,9 +9,12 @@
 #include <memory>
 #include <variant>
 
+#include "config/environment_scale.hpp"
 #include "hotkeys/hotkey_rules.hpp"
 #include "keys/key_decoder.hpp"
+#include "live/background_connect.hpp"
 #include "live/diagnostic_log.hpp"
+#include "live/reconnect_pause.hpp"
 #include "live/view_controller.hpp"
 #include "screen/terminal.hpp"
 #include "view/screen_layout.hpp"
@@ -28,11 +31,19 @@ using std::chrono::milliseconds;
 constexpr int kMostEventsPerTurn = 20000;
 // Without news the loop still looks at the event channel this often.
 constexpr milliseconds kLongestWait{250};
+// While a connect runs elsewhere, its outcome is looked for this often.
+constexpr milliseconds kConnectPoll{50};
 
 std::int64_t wall_ms() {
   return std::chrono::duration_cast<milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// The connect at the start has refused a malformed scale already.
+ReconnectPauses reconnect_pauses() {
+  const auto factor = scale_from_environment(kTimeoutScaleVariable);
+  return ReconnectPauses::scaled(factor ? *factor : 1.0);
 }
 
 // What a key did, for the debug log.
@@ -55,13 +66,15 @@ std::string outcome_text(const KeyOutcome& outcome, const Chord& chord, bool typ
 
 class LiveView {
  public:
+  // Takes over the connection's snapshot and broker handle.
   LiveView(const LiveViewSetup& setup, Terminal& terminal, DiagnosticLog& log, EventStream stream)
       : setup_(setup),
-        state_(setup.connection->state),
-        broker_(*setup.connection->broker),
+        state_(std::move(setup.connection->state)),
+        broker_(std::move(setup.connection->broker)),
         terminal_(terminal),
         log_(log),
-        stream_(std::move(stream)) {
+        stream_(std::move(stream)),
+        pauses_(reconnect_pauses()) {
     const TuiConfig& tui = setup.config->tui;
     refresh_ = milliseconds(std::clamp<std::uint64_t>(tui.refresh_ms, 1, 10000));
     limits_ = HotkeyLimits{tui.max_order_quantity, tui.max_order_notional};
@@ -69,7 +82,7 @@ class LiveView {
 
   void start(std::vector<std::string> problems) {
     const std::int64_t now = wall_ms();
-    model_.broker = broker_.broker_name();
+    model_.broker = broker_->broker_name();
     model_.account_id = setup_.account_id;
     model_.live = setup_.live;
     model_.connected = true;
@@ -101,6 +114,7 @@ class LiveView {
     draw();
     for (;;) {
       take_events();
+      follow_reconnect();
       take_news();
       const auto now = SteadyClock::now();
       handle_chords(decoder_.flush(now));
@@ -109,6 +123,7 @@ class LiveView {
       }
       if (wall_ms() / 1000 != drawn_second_) {
         dirty_ = true;  // the clock and the ages move on
+        note_reconnect();
         note_quote_failures();
       }
       if (dirty_ && now - last_draw_ >= refresh_) {
@@ -141,6 +156,11 @@ class LiveView {
     if (const auto deadline = decoder_.deadline()) {
       wait = std::min(wait, until(*deadline));
     }
+    if (connecting_) {
+      wait = std::min(wait, kConnectPoll);
+    } else if (reconnect_at_) {
+      wait = std::min(wait, until(*reconnect_at_));
+    }
     wait = std::min(wait, milliseconds(1000 - wall_ms() % 1000));
     return wait;
   }
@@ -154,13 +174,17 @@ class LiveView {
   }
 
   void take_events() {
+    if (!stream_) {
+      return;
+    }
     for (int i = 0; i < kMostEventsPerTurn; ++i) {
-      auto taken = stream_.events.try_take();
+      auto taken = stream_->events.try_take();
       if (taken.status == TakeStatus::Closed) {
         if (model_.connected) {
           connection_lost(model_, wall_ms(), "The broker's event stream ended");
           log_.line("event stream closed");
           dirty_ = true;
+          schedule_reconnect();
         }
         return;
       }
@@ -277,32 +301,143 @@ class LiveView {
     setup_.desk->send(std::get<HotkeyOrder>(decision), state_, now);
   }
 
+  void schedule_reconnect() {
+    if (!setup_.connect) {
+      return;
+    }
+    const milliseconds pause = pauses_.before_try(failed_tries_);
+    reconnect_at_ = SteadyClock::now() + pause;
+    log_.line(fmt::format("connecting again in {} ms", pause.count()));
+    note_reconnect();
+  }
+
+  // The header's word on what the view does about the lost connection.
+  void note_reconnect() {
+    if (connecting_) {
+      model_.connection_note = "Connecting…";
+    } else if (reconnect_at_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::seconds>(*reconnect_at_ - SteadyClock::now());
+      model_.connection_note =
+          fmt::format("Reconnecting in {} s", std::max<std::int64_t>(1, left.count()));
+    }
+  }
+
+  // Starts the connect when its pause is over and takes its outcome once
+  // there is one.
+  void follow_reconnect() {
+    if (connecting_) {
+      auto outcome = connecting_->take();
+      if (!outcome) {
+        return;
+      }
+      connecting_.reset();
+      dirty_ = true;
+      if (*outcome) {
+        adopt(std::move(**outcome));
+      } else {
+        fail_reconnect(outcome->error().display());
+      }
+      return;
+    }
+    if (!reconnect_at_ || SteadyClock::now() < *reconnect_at_) {
+      return;
+    }
+    reconnect_at_.reset();
+    log_.line("connecting again");
+    // The lost connection goes with the try, which lets go of it first.
+    SpentConnection spent{std::move(broker_), std::move(stream_)};
+    stream_.reset();
+    connecting_ =
+        std::make_unique<BackgroundConnect>(setup_.connect, std::move(spent), model_.watch_list);
+    note_reconnect();
+    dirty_ = true;
+  }
+
+  void fail_reconnect(const std::string& why) {
+    ++failed_tries_;
+    refuse(fmt::format("Reconnect failed: {}", why));
+    schedule_reconnect();
+  }
+
+  // The fresh connection replaces the lost one: its snapshot, its stream,
+  // its quotes. Hotkeys stay disarmed until the user arms them again.
+  void adopt(FreshConnection fresh) {
+    const std::optional<std::string> account = fresh.broker->trading_account();
+    if (account.value_or("") != setup_.account_id) {
+      // Keys must never act on another account than the one they were shown.
+      const std::string why = fmt::format("the broker gave account {}, not {}",
+                                          account.value_or("?"), setup_.account_id);
+      connecting_ = std::make_unique<BackgroundConnect>(
+          [why]() -> Result<BrokerConnection> { return BrokerError::config(why); },
+          SpentConnection{std::move(fresh.broker), std::move(fresh.stream)},
+          std::vector<std::string>{});
+      note_reconnect();
+      return;
+    }
+    const std::int64_t now = wall_ms();
+    state_ = std::move(fresh.state);
+    broker_ = std::move(fresh.broker);
+    stream_.emplace(std::move(fresh.stream));
+    failed_tries_ = 0;
+    model_.connected = true;
+    model_.connection_note.clear();
+    model_.quotes.clear();
+    model_.quote_failures.clear();
+    for (const auto& [symbol, quote] : state_.quotes) {
+      model_.quotes[symbol] = SeenQuote{quote, now};
+    }
+    move_selection(state_, model_, 0);
+    if (setup_.desk != nullptr) {
+      setup_.desk->reconnected(broker_);
+    }
+    log_.line("reconnected");
+    add_message(model_, now, MessageKind::Good,
+                fmt::format("Reconnected to {}, account {}: Ctrl+A arms the hotkeys again",
+                            model_.broker, model_.account_id));
+    if (fresh.subscribe_failure) {
+      refuse(fmt::format("Quotes of {} not subscribed: {}", fmt::join(model_.watch_list, ", "),
+                         *fresh.subscribe_failure));
+    }
+  }
+
   // A symbol the broker has no prices for says why, once.
   void note_quote_failures() {
+    if (!model_.connected) {
+      return;
+    }
     for (const std::string& symbol : model_.watch_list) {
       if (model_.quotes.contains(symbol) || model_.quote_failures.contains(symbol)) {
         continue;
       }
-      if (auto why = broker_.quote_failure(symbol)) {
+      if (auto why = broker_->quote_failure(symbol)) {
         refuse(fmt::format("No prices for {}: {}", symbol, *why));
         model_.quote_failures[symbol] = std::move(*why);
       }
     }
   }
 
+  // While the connection is lost the next connect subscribes the watch list.
   void subscribe(const std::vector<std::string>& symbols) {
-    if (auto subscribed = broker_.subscribe_quotes(symbols); !subscribed) {
+    if (!model_.connected) {
+      return;
+    }
+    if (auto subscribed = broker_->subscribe_quotes(symbols); !subscribed) {
       refuse(fmt::format("Quotes of {} not subscribed: {}", fmt::join(symbols, ", "),
                          subscribed.error().display()));
     }
   }
 
   const LiveViewSetup& setup_;
-  BrokerState& state_;
-  Broker& broker_;
+  BrokerState state_;
+  std::shared_ptr<Broker> broker_;  // none while a connect runs
   Terminal& terminal_;
   DiagnosticLog& log_;
-  EventStream stream_;
+  std::optional<EventStream> stream_;
+  ReconnectPauses pauses_;
+  int failed_tries_ = 0;
+  std::optional<SteadyClock::time_point> reconnect_at_;
+  std::unique_ptr<BackgroundConnect> connecting_;
   ViewModel model_;
   KeyDecoder decoder_;
   HotkeyLimits limits_;

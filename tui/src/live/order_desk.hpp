@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "broker/broker.hpp"
 #include "hotkeys/hotkey_rules.hpp"
 #include "state/broker_event.hpp"
 #include "state/broker_state.hpp"
@@ -24,6 +26,8 @@ class OrderDesk {
   virtual void cancel_all(const BrokerState& state, std::int64_t now_ms) = 0;
   // Each event the view applied (all but quotes), with the state it made.
   virtual void observe(const BrokerEvent& event, const BrokerState& state) = 0;
+  // The view has connected again: later actions go through this broker.
+  virtual void reconnected(std::shared_ptr<Broker> broker) = 0;
   // What happened since the last call, oldest first.
   virtual std::vector<ViewMessage> take_news(std::int64_t now_ms) = 0;
 };

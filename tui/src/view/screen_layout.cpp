@@ -233,7 +233,7 @@ void draw_status_line(Screen& screen, const ViewModel& model, std::int64_t now_m
   } else {
     at = screen.put(0, at + 2, "Disconnected", Style::Disconnected);
     if (!model.connection_note.empty()) {
-      at = screen.put(0, at + 1, model.connection_note, Style::Disconnected);
+      at = screen.put(0, at + 2, model.connection_note, Style::Disconnected);
     }
   }
   at = screen.put(0, at + 2, model.armed ? " ARMED " : "not armed",

@@ -12,6 +12,7 @@
 
 #include "main/history_listen.hpp"
 #include "models/order_json_writer.hpp"
+#include "unused_broker.hpp"
 
 namespace quorvane {
 namespace {
@@ -145,7 +146,7 @@ TEST(HistoryListen, DrainCountsWaitingOrdersEventsAndDropsTheRest) {
 
 // Records the history request and answers it as the test says; when it
 // succeeds, one order is pushed the way a server would.
-class HistoryBroker final : public Broker {
+class HistoryBroker final : public UnusedBroker {
  public:
   HistoryBroker(ChannelSender<BrokerEvent> pushes, Result<void> answer)
       : pushes_(std::move(pushes)), answer_(std::move(answer)) {}
@@ -158,45 +159,11 @@ class HistoryBroker final : public Broker {
     return answer_;
   }
 
-  Result<std::string> place_order(const std::string&, const std::string&, const std::string&,
-                                  double, std::optional<double>, const std::string&,
-                                  const std::optional<std::string>&,
-                                  const std::optional<std::string>&) override {
-    return unused();
-  }
-  Result<CancelReceipt> request_cancel(const std::string&, const std::string&) override {
-    return unused();
-  }
-  Result<std::string> close_position(const std::string&, const std::string&) override {
-    return unused();
-  }
-  Result<std::vector<SymbolMatch>> search_symbols(const std::string&) override { return unused(); }
-  Result<Instrument> instrument_details(const std::string&) override { return unused(); }
-  Result<void> switch_account(const std::string&) override { return unused(); }
-  Result<void> subscribe_instruments(const std::vector<std::string>&) override { return unused(); }
-  Result<std::vector<Position>> fetch_positions() override { return unused(); }
-  Result<std::vector<Order>> fetch_open_orders() override { return unused(); }
   std::string broker_name() const override { return "history"; }
-  Result<void> request_short_locate(const std::string&, std::int64_t) override { return unused(); }
-  Result<void> accept_short_locate(const std::string&) override { return unused(); }
-  Result<void> decline_short_locate(const std::string&) override { return unused(); }
-  void disconnect() override {}
-  Result<OrderReceipt> submit_order(const OrderTicket&) override { return unused(); }
-  Result<OrderPreview> preview_order(const OrderTicket&) override { return unused(); }
-  Result<void> check_ticket(const OrderTicket&) const override { return unused(); }
-  Result<OrderReceipt> modify_order(const std::string&, const OrderChange&) override {
-    return unused();
-  }
-  std::optional<std::string> order_refusal(const std::string&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> trading_account() const override { return "DXP-1001"; }
 
   std::vector<std::pair<std::int64_t, std::int64_t>> requests;
 
  private:
-  static BrokerError unused() { return BrokerError::config("not used by the probe"); }
-
   ChannelSender<BrokerEvent> pushes_;
   Result<void> answer_;
 };

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "unused_broker.hpp"
+
 namespace quorvane {
 namespace {
 
@@ -26,7 +28,7 @@ std::vector<nlohmann::json> journal_lines(const std::filesystem::path& path) {
 
 // Takes the order with the answer the test gives, noting how many journal
 // lines were on the disk at that moment.
-class SubmitBroker final : public Broker {
+class SubmitBroker final : public UnusedBroker {
  public:
   SubmitBroker(std::filesystem::path journal, Result<OrderReceipt> answer)
       : journal_(std::move(journal)), answer_(std::move(answer)) {}
@@ -36,45 +38,11 @@ class SubmitBroker final : public Broker {
     return answer_;
   }
 
-  Result<std::string> place_order(const std::string&, const std::string&, const std::string&,
-                                  double, std::optional<double>, const std::string&,
-                                  const std::optional<std::string>&,
-                                  const std::optional<std::string>&) override {
-    return unused();
-  }
-  Result<CancelReceipt> request_cancel(const std::string&, const std::string&) override {
-    return unused();
-  }
-  Result<std::string> close_position(const std::string&, const std::string&) override {
-    return unused();
-  }
-  Result<std::vector<SymbolMatch>> search_symbols(const std::string&) override { return unused(); }
-  Result<Instrument> instrument_details(const std::string&) override { return unused(); }
-  Result<void> switch_account(const std::string&) override { return unused(); }
-  Result<void> subscribe_instruments(const std::vector<std::string>&) override { return unused(); }
-  Result<std::vector<Position>> fetch_positions() override { return unused(); }
-  Result<std::vector<Order>> fetch_open_orders() override { return unused(); }
   std::string broker_name() const override { return "submit"; }
-  Result<void> request_order_history(std::int64_t, std::int64_t) override { return unused(); }
-  Result<void> request_short_locate(const std::string&, std::int64_t) override { return unused(); }
-  Result<void> accept_short_locate(const std::string&) override { return unused(); }
-  Result<void> decline_short_locate(const std::string&) override { return unused(); }
-  void disconnect() override {}
-  Result<OrderPreview> preview_order(const OrderTicket&) override { return unused(); }
-  Result<void> check_ticket(const OrderTicket&) const override { return unused(); }
-  Result<OrderReceipt> modify_order(const std::string&, const OrderChange&) override {
-    return unused();
-  }
-  std::optional<std::string> order_refusal(const std::string&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> trading_account() const override { return "DXP-1001"; }
 
   std::size_t lines_when_sent = 0;
 
  private:
-  static BrokerError unused() { return BrokerError::config("not used by the order path"); }
-
   std::filesystem::path journal_;
   Result<OrderReceipt> answer_;
 };

@@ -112,10 +112,20 @@ bool Connection::route_ticker_notice(const Notice& notice) {
   if (!ticker) {
     return false;
   }
-  ticker->push(MarketDataItem(notice));
-  if (!is_market_data_warning(notice.code)) {
-    end_request(notice.id, gateway_error(notice));
+  if (is_market_data_warning(notice.code)) {
+    ticker->push(MarketDataItem(notice));
+    return true;
   }
+  // TWS has ended the ticker: it leaves the registry before its last item is
+  // handed on, so a release racing with that item sends no cancel for it.
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = requests_.find(notice.id); found != requests_.end()) {
+      requests_.erase(found);
+    }
+  }
+  ticker->push(MarketDataItem(notice));
+  ticker->finish(gateway_error(notice));
   return true;
 }
 

@@ -35,7 +35,7 @@ void poll_positions(const std::shared_ptr<IbkrBroker>& broker, const EventSender
       }
       if (!gateway_connected(*broker)) {
         // The quote feed holds a sender of the stream as well.
-        broker->quote_feed().cancel_all();
+        broker->quote_feed().detach();
         return;
       }
       std::this_thread::sleep_for(settings.poll_step);

@@ -204,6 +204,10 @@ void QuoteFeed::cancel_all() {
   // Released outside the lock: a receiver may be waiting for the shared
   // state while its stream's release waits for the receiver.
   streams.clear();
+  detach();
+}
+
+void QuoteFeed::detach() {
   std::lock_guard lock(shared_->mutex);
   shared_->events.reset();
 }

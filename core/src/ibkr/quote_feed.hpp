@@ -34,6 +34,9 @@ class QuoteFeed {
   std::optional<std::string> failure(const std::string& symbol) const;
   // Releases every stream, which cancels it at TWS, and the event sender.
   void cancel_all();
+  // Lets go of the event sender alone, once the connection is gone: the
+  // streams stay, so that failure() still tells why each one ended.
+  void detach();
 
  private:
   struct Shared;

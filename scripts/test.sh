@@ -19,7 +19,8 @@ jobs="$(nproc)"
 
 echo "== AddressSanitizer + UBSan"
 asan_tests=(core_tests models_tests push_records_tests push_tests state_tests reports_tests
-  config_tests tws_tests ibkr_tests time_tests probe_tests sandbox_tws_tests output_tests)
+  config_tests tws_tests ibkr_tests time_tests probe_tests sandbox_tws_tests output_tests
+  tui_tests)
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target "${asan_tests[@]}"
 for test in "${asan_tests[@]}"; do

@@ -68,7 +68,8 @@ TEST(HotkeyRulesTest, LimitOrdersPriceFromTheQuoteWithTheOffsetOnTheTick) {
   for (const auto& c : cases) {
     Fixture fixture(c.action, 3.0, c.offset);
     fixture.instrument.priceIncrement = c.increment;
-    const OrderTicket& ticket = ticket_of(fixture.decide());
+    const HotkeyDecision decision = fixture.decide();
+    const OrderTicket& ticket = ticket_of(decision);
     EXPECT_EQ(ticket.side, c.side);
     EXPECT_EQ(ticket.order_type, "LIMIT");
     EXPECT_EQ(ticket.time_in_force, "DAY");
